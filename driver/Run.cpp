@@ -1,0 +1,81 @@
+#include "driver/Run.h"
+
+#include <algorithm>
+#include <functional>
+#include <new>
+
+#include "driver/Create.h"
+#include "store/Database.h"
+#include "store/Text.h"
+
+namespace raeval {
+
+namespace {
+
+constexpr std::size_t EXCERPT_WIDTH = 80;
+
+// The query line as shown under a message: control bytes become blanks or
+// "?" so that the caret stays under its place and nothing reaches the
+// terminal as a command.
+std::string printable(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\t') {
+      c = ' ';
+    } else if (byte < 0x20 || byte == 0x7f) {
+      c = '?';
+    }
+  }
+  return shown;
+}
+
+std::string excerpt(std::string_view line, std::size_t offset, std::size_t length) {
+  std::size_t begin = 0;
+  if (line.size() > EXCERPT_WIDTH && offset > EXCERPT_WIDTH / 4) {
+    begin = std::min(offset - EXCERPT_WIDTH / 4, line.size() - EXCERPT_WIDTH);
+  }
+  const std::size_t end = std::min(line.size(), begin + EXCERPT_WIDTH);
+  const std::string before = begin > 0 ? "..." : "";
+  const std::string after = end < line.size() ? "..." : "";
+  const std::size_t carets = std::max<std::size_t>(1, std::min(length, end - std::min(end, offset)));
+  return "  " + before + printable(line.substr(begin, end - begin)) + after + "\n  " +
+         std::string(before.size() + offset - begin, ' ') + std::string(carets, '^') + "\n";
+}
+
+}  // namespace
+
+std::string describe(const Error& error, std::string_view queryLine) {
+  std::string text = "raeval: error: " + std::string(error.what()) + "\n";
+  const std::optional<std::string_view>& where = error.where();
+  const std::less_equal<const char*> before;
+  if (where && before(queryLine.data(), where->data()) &&
+      before(where->data() + where->size(), queryLine.data() + queryLine.size())) {
+    text += excerpt(queryLine, static_cast<std::size_t>(where->data() - queryLine.data()),
+                    where->size());
+  }
+  return text;
+}
+
+RunResult run(std::string_view databaseText) {
+  const Database database(databaseText);
+  const std::string_view queryLine = database.getQueryLine();
+  ParseContext context(database, queryLine);
+  RunResult outcome;
+  try {
+    if (trim(queryLine).empty()) {
+      throw Error("the query line (the first line of the database file) is empty");
+    }
+    const std::unique_ptr<Expression> root = create(queryLine, context);
+    const Relation result = root->getRelation();
+    outcome.result = resultText(databaseText, result);
+  } catch (const Error& error) {
+    outcome.error = describe(error, queryLine);
+  } catch (const std::bad_alloc&) {
+    outcome.error = describe(Error("out of memory"));
+  }
+  outcome.output = context.getOutput();
+  return outcome;
+}
+
+}  // namespace raeval

@@ -1,0 +1,95 @@
+#include "store/Row.h"
+
+#include "store/Text.h"
+
+namespace raeval {
+
+Row::Row(std::string_view line, const Columns* columns) : columns(columns) {
+  line = trim(line);
+  const std::size_t m = getM();
+  fields.reserve(m);
+  std::size_t start = 0;
+  while (fields.size() < m) {
+    const std::size_t comma = line.find(',', start);
+    fields.push_back(trim(line.substr(start, comma - start)));
+    if (comma == std::string_view::npos) {
+      break;
+    }
+    start = comma + 1;
+  }
+}
+
+const Column* Row::findColumn(std::string_view name, std::size_t& position) const {
+  const std::size_t m = getM();
+  for (std::size_t i = 0; i < m; ++i) {
+    if ((*columns)[i].getName() == name) {
+      position = i;
+      return &(*columns)[i];
+    }
+  }
+  return nullptr;
+}
+
+int Row::getType(std::string_view term) const {
+  std::size_t position = 0;
+  if (const Column* column = findColumn(term, position)) {
+    return column->getType();
+  }
+  return !term.empty() && term.front() == '\'' ? 30 : 0;
+}
+
+std::string_view Row::operator[](std::string_view term) const {
+  std::size_t position = 0;
+  if (findColumn(term, position) != nullptr) {
+    return (*this)[position];
+  }
+  return term;
+}
+
+std::string_view Row::operator[](std::size_t position) const {
+  return position < fields.size() ? fields[position] : std::string_view();
+}
+
+bool Row::operator==(const Row& other) const {
+  const std::size_t m = getM();
+  for (std::size_t i = 0; i < m; ++i) {
+    if ((*this)[i] != other[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int Row::compareColumn(const Row& other, std::size_t position) const {
+  const std::string_view mine = (*this)[position];
+  const std::string_view theirs = other[position];
+  if ((*columns)[position].getType() != 0) {
+    return compareBytes(mine, theirs);
+  }
+  const std::int64_t a = toInteger(mine);
+  const std::int64_t b = toInteger(theirs);
+  return (a > b) - (a < b);
+}
+
+bool Row::operator<(const Row& other) const {
+  const std::size_t m = getM();
+  for (std::size_t i = 0; i < m; ++i) {
+    if (const int order = compareColumn(other, i); order != 0) {
+      return order < 0;
+    }
+  }
+  for (std::size_t i = 0; i < m; ++i) {
+    if (const int order = compareBytes((*this)[i], other[i]); order != 0) {
+      return order < 0;
+    }
+  }
+  return false;
+}
+
+void Row::dropSurplusFields() {
+  if (fields.size() > getM()) {
+    fields.resize(getM());
+  }
+}
+
+}  // namespace raeval

@@ -1,0 +1,86 @@
+#include "store/Text.h"
+
+#include <limits>
+
+namespace raeval {
+
+void trim(std::string& text) {
+  const std::string_view trimmed = trim(std::string_view(text));
+  text = std::string(trimmed);
+}
+
+std::string_view trim(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    return text.substr(text.size());
+  }
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+namespace {
+
+bool isWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::int64_t toInteger(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && isWhiteSpace(text[i])) {
+    ++i;
+  }
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Accumulate towards the sign's own limit so that the most negative value
+  // is reachable and nothing overflows on the way.
+  constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+  std::int64_t value = 0;
+  for (; i < text.size() && isDigit(text[i]); ++i) {
+    const int digit = text[i] - '0';
+    if (negative) {
+      if (value < (min + digit) / 10) {
+        return min;
+      }
+      value = value * 10 - digit;
+    } else {
+      if (value > (max - digit) / 10) {
+        return max;
+      }
+      value = value * 10 + digit;
+    }
+  }
+  return value;
+}
+
+int compareBytes(std::string_view left, std::string_view right) {
+  // char_traits<char> compares as unsigned char, whatever the sign of char.
+  const int order = left.compare(right);
+  return (order > 0) - (order < 0);
+}
+
+std::string quote(std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      out += "\\x";
+      out += hex[byte >> 4];
+      out += hex[byte & 0xf];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace raeval

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace raeval {
+
+// Blanks are the space character alone: tabs, carriage returns and line feeds
+// are data, so a field may begin or end with a tab.
+void trim(std::string& text);
+std::string_view trim(std::string_view text);
+
+// Reads a number the way atoi does (leading white space, an optional sign,
+// the digits up to the first other character, 0 without digits), but in 64
+// bits and saturating at their limits, so no text can overflow it.
+std::int64_t toInteger(std::string_view text);
+
+// Three-way comparison of two texts as unsigned bytes, a proper prefix first.
+int compareBytes(std::string_view left, std::string_view right);
+
+// A name or path as shown in a message: in double quotes, with control bytes
+// written as \xNN so that a message can never drive the user's terminal.
+std::string quote(std::string_view text);
+
+}  // namespace raeval

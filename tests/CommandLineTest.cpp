@@ -1,0 +1,132 @@
+// The program around the evaluator: arguments, files, exit statuses.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Process.h"
+
+namespace raeval {
+namespace {
+
+using namespace raeval::testing;
+namespace fs = std::filesystem;
+
+constexpr std::string_view DATABASE = "R\nR(a int)\n1\n";
+constexpr std::string_view RESULT = "R\nR(a int)\n1\n\n(a int)\n1\n\n";
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override { writeAll(folder / "db", DATABASE); }
+
+  std::size_t filesInFolder() const {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(folder.get()), fs::directory_iterator()));
+  }
+
+  TemporaryFolder folder;
+};
+
+TEST_F(CommandLine, WithoutTwoArgumentsPrintsUsageAndExits2) {
+  for (const std::string arguments : {"", "db", "--bogus"}) {
+    const Outcome outcome = runRaeval(folder, arguments);
+    EXPECT_EQ(outcome.status, 2) << arguments;
+    EXPECT_EQ(outcome.out, "") << arguments;
+    EXPECT_TRUE(outcome.err.starts_with("usage: raeval DATABASE RESULT\n")) << arguments;
+  }
+  EXPECT_EQ(filesInFolder(), 1u);
+}
+
+TEST_F(CommandLine, HelpAndVersionGoToStandardOutput) {
+  const Outcome help = runRaeval(folder, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: raeval DATABASE RESULT\n"));
+  EXPECT_EQ(help.err, "");
+  const Outcome version = runRaeval(folder, "--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "raeval " RAEVAL_VERSION "\n");
+}
+
+TEST_F(CommandLine, WritesTheResultAndIgnoresFurtherArguments) {
+  const Outcome outcome = runRaeval(folder, "db out extra --help");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(readAll(folder / "out"), RESULT);
+  EXPECT_FALSE(fs::exists(folder / "extra"));
+}
+
+TEST_F(CommandLine, ReplacesAnExistingResultAndKeepsItsPermissions) {
+  writeAll(folder / "out", "old content that is longer than the result will be, by far\n");
+  fs::permissions(folder / "out", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(runRaeval(folder, "db out").status, 0);
+  EXPECT_EQ(readAll(folder / "out"), RESULT);
+  EXPECT_EQ(fs::status(folder / "out").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(filesInFolder(), 2u);
+}
+
+TEST_F(CommandLine, WritesThroughASymbolicLinkAndKeepsTheLink) {
+  fs::create_directory(folder / "real");
+  writeAll(folder / "real" / "out", "old\n");
+  fs::create_symlink("real/out", folder / "link");
+  EXPECT_EQ(runRaeval(folder, "db link").status, 0);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "link")));
+  EXPECT_EQ(readAll(folder / "real" / "out"), RESULT);
+}
+
+TEST_F(CommandLine, FailedRunLeavesAnExistingResultAsItWas) {
+  writeAll(folder / "bad", "missing\nR(a int)\n");
+  writeAll(folder / "out", "precious\n");
+  const Outcome outcome = runRaeval(folder, "bad out");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(readAll(folder / "out"), "precious\n");
+  EXPECT_EQ(filesInFolder(), 3u);
+}
+
+TEST_F(CommandLine, ReportsFilesThatCannotBeReadOrWritten) {
+  fs::create_directory(folder / "dir");
+  const struct {
+    std::string arguments, error;
+  } cases[] = {
+      {"missing out", "raeval: error: cannot read database file \"missing\": No such file or directory\n"},
+      {"dir out", "raeval: error: cannot read database file \"dir\": Is a directory\n"},
+      {"db nowhere/out", "raeval: error: cannot write result file \"nowhere/out\": No such file or directory\n"},
+      {"db dir", "raeval: error: cannot write result file \"dir\": Is a directory\n"},
+      {"db /dev/full", "raeval: error: cannot write result file \"/dev/full\": No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = runRaeval(folder, c.arguments);
+    EXPECT_EQ(outcome.status, 1) << c.arguments;
+    EXPECT_EQ(outcome.out, "") << c.arguments;
+    EXPECT_EQ(outcome.err, c.error) << c.arguments;
+  }
+  EXPECT_FALSE(fs::exists(folder / "out"));
+  EXPECT_EQ(filesInFolder(), 2u);
+  EXPECT_TRUE(fs::is_empty(folder / "dir"));
+}
+
+TEST_F(CommandLine, RefusesToWriteOverTheDatabaseFile) {
+  fs::create_symlink("db", folder / "symlink");
+  fs::create_hard_link(folder / "db", folder / "hardlink");
+  for (const std::string result : {"db", "./db", "symlink", "hardlink"}) {
+    const Outcome outcome = runRaeval(folder, "db " + result);
+    EXPECT_EQ(outcome.status, 1) << result;
+    EXPECT_EQ(outcome.err,
+              "raeval: error: the result file \"" + result + "\" is the database file\n");
+    EXPECT_EQ(readAll(folder / "db"), DATABASE) << result;
+  }
+  const Outcome throughLink = runRaeval(folder, "symlink db");
+  EXPECT_EQ(throughLink.status, 1);
+  EXPECT_EQ(readAll(folder / "db"), DATABASE);
+}
+
+TEST_F(CommandLine, WritesDirectlyToFilesThatAreNotRegular) {
+  const Outcome outcome = runRaeval(folder, "db /dev/stdout");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, RESULT);
+  EXPECT_EQ(runRaeval(folder, "db /dev/null").status, 0);
+}
+
+}  // namespace
+}  // namespace raeval
