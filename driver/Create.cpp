@@ -3,7 +3,7 @@
 #include <array>
 
 #include "driver/Identity.h"
-#include "store/Error.h"
+#include "operators/Select.h"
 #include "store/Text.h"
 
 namespace raeval {
@@ -24,24 +24,19 @@ struct Keyword {
 
 // One row per operator. A keyword is an exact, case-sensitive prefix of the
 // trimmed text; none is a prefix of another, so the order does not matter.
-constexpr std::array<Keyword, 0> keywords{};
+constexpr std::array keywords{
+    Keyword{"select", make<Select>},
+};
 
 }  // namespace
 
 std::unique_ptr<Expression> create(std::string_view text, ParseContext& context) {
   text = trim(text);
   for (const Keyword& keyword : keywords) {
-    if (!text.starts_with(keyword.word)) {
-      continue;
+    if (const std::optional<std::string_view> arguments = cutArguments(keyword.word, text)) {
+      const ParseContext::Level level = context.enterExpression(text);
+      return keyword.factory(*arguments, context);
     }
-    // The character after the keyword is taken to be "(" and the last one
-    // ")"; neither is looked at.
-    const std::size_t length = keyword.word.size();
-    if (text.size() < length + 2) {
-      throw Error(std::string(keyword.word) + " needs its operands in parentheses", text);
-    }
-    const ParseContext::Level level = context.enterExpression(text);
-    return keyword.factory(text.substr(length + 1, text.size() - length - 2), context);
   }
   return std::make_unique<Identity>(text, context);
 }

@@ -8,6 +8,18 @@
 
 namespace raeval {
 
+std::optional<std::string_view> cutArguments(std::string_view keyword, std::string_view text) {
+  if (!text.starts_with(keyword)) {
+    return std::nullopt;
+  }
+  if (text.size() < keyword.size() + 2) {
+    throw Error(std::string(keyword) +
+                    " needs its arguments in parentheses: " + std::string(keyword) + "(...)",
+                text);
+  }
+  return text.substr(keyword.size() + 1, text.size() - keyword.size() - 2);
+}
+
 ParseContext::ParseContext(const Database& database, std::string_view queryLine)
     : database(database), line(queryLine) {
   depthBefore.reserve(line.size() + 1);
@@ -30,7 +42,8 @@ std::size_t ParseContext::offsetOf(std::string_view text) const {
   // Every text parsed is a piece of the line; anything else is a fault of
   // the caller, and answering for it would read outside the line.
   const std::less_equal<const char*> before;
-  if (!before(line.data(), text.data()) || !before(text.data() + text.size(), line.data() + line.size())) {
+  if (!before(line.data(), text.data()) ||
+      !before(text.data() + text.size(), line.data() + line.size())) {
     throw std::logic_error("parsed text is not part of the query line");
   }
   return static_cast<std::size_t>(text.data() - line.data());
@@ -41,8 +54,8 @@ std::size_t ParseContext::topLevelComma(std::string_view text, std::size_t from)
     return std::string_view::npos;
   }
   const std::size_t start = offsetOf(text);
-  const auto next = std::lower_bound(commas.begin(), commas.end(),
-                                     std::pair(depthBefore[start], start + from));
+  const auto next =
+      std::lower_bound(commas.begin(), commas.end(), std::pair(depthBefore[start], start + from));
   if (next == commas.end() || next->first != depthBefore[start] ||
       next->second >= start + text.size()) {
     return std::string_view::npos;
@@ -52,6 +65,7 @@ std::size_t ParseContext::topLevelComma(std::string_view text, std::size_t from)
 
 std::pair<std::string_view, std::string_view> ParseContext::splitInTwo(
     std::string_view text, const std::string& problem) const {
+  text = trim(text);
   const std::size_t comma = topLevelComma(text);
   if (comma == std::string_view::npos) {
     throw Error(problem, text);

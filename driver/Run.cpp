@@ -38,7 +38,8 @@ std::string excerpt(std::string_view line, std::size_t offset, std::size_t lengt
   const std::size_t end = std::min(line.size(), begin + EXCERPT_WIDTH);
   const std::string before = begin > 0 ? "..." : "";
   const std::string after = end < line.size() ? "..." : "";
-  const std::size_t carets = std::max<std::size_t>(1, std::min(length, end - std::min(end, offset)));
+  const std::size_t carets =
+      std::max<std::size_t>(1, std::min(length, end - std::min(end, offset)));
   return "  " + before + printable(line.substr(begin, end - begin)) + after + "\n  " +
          std::string(before.size() + offset - begin, ' ') + std::string(carets, '^') + "\n";
 }

@@ -20,12 +20,11 @@ int typeOf(std::string_view typeText) {
     return 0;
   }
   const std::size_t close = typeText.find(')', open + 1);
-  const std::string_view width = typeText.substr(open + 1, close == std::string_view::npos
-                                                               ? std::string_view::npos
-                                                               : close - open - 1);
+  const std::string_view width = typeText.substr(
+      open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
   const std::int64_t value = toInteger(width);
   return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                    std::numeric_limits<int>::max()));
+                                                   std::numeric_limits<int>::max()));
 }
 
 }  // namespace

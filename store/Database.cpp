@@ -87,9 +87,8 @@ std::optional<Relation> Database::load(std::string_view name) const {
                   " rows (line " + std::to_string(lineNumberAt(lineOffset)) + ")");
     }
     if (std::count(line.begin(), line.end(), ',') >= static_cast<std::ptrdiff_t>(MAX_COLUMN)) {
-      throw Error("relation " + quote(name) + ", line " +
-                  std::to_string(lineNumberAt(lineOffset)) + ": more than " +
-                  std::to_string(MAX_COLUMN) + " fields");
+      throw Error("relation " + quote(name) + ", line " + std::to_string(lineNumberAt(lineOffset)) +
+                  ": more than " + std::to_string(MAX_COLUMN) + " fields");
     }
     relation.addRow(Row(line, columns));
   }

@@ -7,7 +7,8 @@
 
 namespace raeval {
 
-Relation::Relation() : columns(std::make_unique<Columns>()) {}
+Relation::Relation() : columns(std::make_unique<Columns>()) {
+}
 
 Relation::Relation(const Relation& other) : columns(std::make_unique<Columns>(*other.columns)) {
   rows.reserve(other.rows.size());
@@ -16,7 +17,9 @@ Relation::Relation(const Relation& other) : columns(std::make_unique<Columns>(*o
   }
 }
 
-void Relation::setColumns(Columns newColumns) { *columns = std::move(newColumns); }
+void Relation::setColumns(Columns newColumns) {
+  *columns = std::move(newColumns);
+}
 
 void Relation::addRow(Row row) {
   if (rows.size() >= MAX_ROW) {
@@ -27,7 +30,9 @@ void Relation::addRow(Row row) {
   rows.push_back(std::move(row));
 }
 
-void Relation::bubbleSort() { std::stable_sort(rows.begin(), rows.end()); }
+void Relation::bubbleSort() {
+  std::stable_sort(rows.begin(), rows.end());
+}
 
 void Relation::write(std::string& out) const {
   out += name;

@@ -1,0 +1,77 @@
+#include "conditions/Comparison.h"
+
+#include <array>
+
+#include "store/Error.h"
+#include "store/Text.h"
+
+namespace raeval {
+
+void compConstructor(std::string_view arguments, std::string& left, std::string& right) {
+  arguments = trim(arguments);
+  const std::size_t comma = arguments.find(',');
+  if (comma == std::string_view::npos) {
+    throw Error("a comparison needs two terms separated by a comma", arguments);
+  }
+  if (const std::size_t extra = arguments.find(',', comma + 1); extra != std::string_view::npos) {
+    throw Error("a comparison takes exactly two terms (a comma cannot be part of a term)",
+                arguments.substr(extra));
+  }
+  left = std::string(trim(arguments.substr(0, comma)));
+  right = std::string(trim(arguments.substr(comma + 1)));
+}
+
+bool EQ::getValue(const Row& row) const {
+  return row[left] == row[right];
+}
+
+bool NEQ::getValue(const Row& row) const {
+  return row[left] != row[right];
+}
+
+int OrderComparison::order(const Row& row) const {
+  if (row.getType(left) == 0 && row.getType(right) == 0) {
+    const std::int64_t a = toInteger(row[left]);
+    const std::int64_t b = toInteger(row[right]);
+    return (a > b) - (a < b);
+  }
+  return compareBytes(row[left], row[right]);
+}
+
+namespace {
+
+using Factory = std::unique_ptr<Comparison> (*)(std::string_view arguments);
+
+template <class Node>
+std::unique_ptr<Comparison> make(std::string_view arguments) {
+  return std::make_unique<Node>(arguments);
+}
+
+struct Keyword {
+  std::string_view word;
+  Factory factory;
+};
+
+// The first keyword that is a prefix of the text decides, so LTE and GTE
+// stand before LT and GT.
+constexpr std::array keywords{
+    Keyword{"NEQ", make<NEQ>}, Keyword{"EQ", make<EQ>},   Keyword{"LTE", make<LTE>},
+    Keyword{"LT", make<LT>},   Keyword{"GTE", make<GTE>}, Keyword{"GT", make<GT>},
+};
+
+}  // namespace
+
+std::unique_ptr<Comparison> compCreate(std::string_view text, ParseContext& context) {
+  text = trim(text);
+  for (const Keyword& keyword : keywords) {
+    if (const std::optional<std::string_view> arguments = cutArguments(keyword.word, text)) {
+      return keyword.factory(*arguments);
+    }
+  }
+  std::string line = "SYNTAX ERROR! - unknown comparison: \"";
+  line.append(text).append("\"");
+  context.print(line);
+  return nullptr;
+}
+
+}  // namespace raeval

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "driver/ParseContext.h"
+#include "store/Row.h"
+
+namespace raeval {
+
+// The leaf of a condition: two terms of one row compared. A term is a column
+// name, standing for the row's field, or a literal standing for its own text.
+class Comparison {
+ public:
+  virtual ~Comparison() = default;
+  virtual bool getValue(const Row& row) const = 0;
+};
+
+// Splits the argument text of a comparison at its comma into the two trimmed
+// terms; an Error unless it holds exactly one comma (quotes and parentheses
+// do not protect a comma).
+void compConstructor(std::string_view arguments, std::string& left, std::string& right);
+
+// A comparison of two terms, which are fixed when the query is parsed and
+// resolved against each row as it is tested.
+class TermComparison : public Comparison {
+ protected:
+  explicit TermComparison(std::string_view arguments) { compConstructor(arguments, left, right); }
+
+  std::string left;
+  std::string right;
+};
+
+class EQ : public TermComparison {
+ public:
+  explicit EQ(std::string_view arguments) : TermComparison(arguments) {}
+  bool getValue(const Row& row) const override;
+};
+
+class NEQ : public TermComparison {
+ public:
+  explicit NEQ(std::string_view arguments) : TermComparison(arguments) {}
+  bool getValue(const Row& row) const override;
+};
+
+// The ordering comparisons compare numbers as numbers: when both terms have
+// type int (an int column, or a literal without quotes that names no column)
+// they compare as integers, and otherwise as texts, byte by byte.
+class OrderComparison : public TermComparison {
+ protected:
+  using TermComparison::TermComparison;
+  // Negative, zero or positive as the left term is less, equal or greater.
+  int order(const Row& row) const;
+};
+
+class LT : public OrderComparison {
+ public:
+  explicit LT(std::string_view arguments) : OrderComparison(arguments) {}
+  bool getValue(const Row& row) const override { return order(row) < 0; }
+};
+
+class LTE : public OrderComparison {
+ public:
+  explicit LTE(std::string_view arguments) : OrderComparison(arguments) {}
+  bool getValue(const Row& row) const override { return order(row) <= 0; }
+};
+
+class GT : public OrderComparison {
+ public:
+  explicit GT(std::string_view arguments) : OrderComparison(arguments) {}
+  bool getValue(const Row& row) const override { return order(row) > 0; }
+};
+
+class GTE : public OrderComparison {
+ public:
+  explicit GTE(std::string_view arguments) : OrderComparison(arguments) {}
+  bool getValue(const Row& row) const override { return order(row) >= 0; }
+};
+
+// Turns a comparison text into its node. A text that begins with no
+// comparison keyword prints the unknown-comparison line and gives no node:
+// the query still runs, and the comparison is false for every row.
+std::unique_ptr<Comparison> compCreate(std::string_view text, ParseContext& context);
+
+}  // namespace raeval

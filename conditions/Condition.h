@@ -1,0 +1,79 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "conditions/Comparison.h"
+#include "driver/ParseContext.h"
+#include "store/Row.h"
+
+namespace raeval {
+
+// A node of a selection condition: decides for one row whether it is kept.
+class Condition {
+ public:
+  virtual ~Condition() = default;
+  virtual bool getValue(const Row& row) const = 0;
+};
+
+// A comparison as a condition. Without a comparison (its text was not
+// recognised, and the unknown-comparison line was printed) it is false.
+class CondIdentity : public Condition {
+ public:
+  CondIdentity(std::string_view text, ParseContext& context) : comp(compCreate(text, context)) {}
+  bool getValue(const Row& row) const override { return comp != nullptr && comp->getValue(row); }
+
+ private:
+  std::unique_ptr<Comparison> comp;
+};
+
+// Splits the argument text of AND or OR at its one top-level comma into the
+// two sub-conditions; an Error when it holds none or more than one.
+void condConstructor(std::string_view arguments, ParseContext& context, std::string_view keyword,
+                     std::unique_ptr<Condition>& cond1, std::unique_ptr<Condition>& cond2);
+
+// AND and OR decide on the first condition alone when they can: the second
+// is evaluated only when the first does not settle the value.
+class AND : public Condition {
+ public:
+  AND(std::string_view arguments, ParseContext& context) {
+    condConstructor(arguments, context, "AND", cond1, cond2);
+  }
+  bool getValue(const Row& row) const override {
+    return cond1->getValue(row) && cond2->getValue(row);
+  }
+
+ private:
+  std::unique_ptr<Condition> cond1;
+  std::unique_ptr<Condition> cond2;
+};
+
+class OR : public Condition {
+ public:
+  OR(std::string_view arguments, ParseContext& context) {
+    condConstructor(arguments, context, "OR", cond1, cond2);
+  }
+  bool getValue(const Row& row) const override {
+    return cond1->getValue(row) || cond2->getValue(row);
+  }
+
+ private:
+  std::unique_ptr<Condition> cond1;
+  std::unique_ptr<Condition> cond2;
+};
+
+class NOT : public Condition {
+ public:
+  NOT(std::string_view arguments, ParseContext& context);
+  bool getValue(const Row& row) const override { return !cond->getValue(row); }
+
+ private:
+  std::unique_ptr<Condition> cond;
+};
+
+// Turns a condition text into a condition tree: AND(c1, c2), OR(c1, c2) and
+// NOT(c) nest; any other text is a comparison. OR is recognised by its two
+// letters, so any text that begins with them is an OR.
+std::unique_ptr<Condition> condCreate(std::string_view text, ParseContext& context);
+
+}  // namespace raeval

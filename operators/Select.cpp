@@ -1,0 +1,27 @@
+#include "operators/Select.h"
+
+#include "driver/Create.h"
+
+namespace raeval {
+
+Select::Select(std::string_view arguments, ParseContext& context) {
+  const auto [operand, condition] = context.splitInTwo(
+      arguments, "select takes an expression and a condition separated by a comma");
+  expr = create(operand, context);
+  cond = condCreate(condition, context);
+}
+
+Relation Select::getRelation() const {
+  Relation operand = expr->getRelation();
+  Relation result;
+  result.setColumns(operand.getColumns());
+  // The rows still see the operand's columns while the condition tests them.
+  for (Row& row : operand.takeRows()) {
+    if (cond->getValue(row)) {
+      result.addRow(std::move(row));
+    }
+  }
+  return result;
+}
+
+}  // namespace raeval

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "conditions/Condition.h"
+#include "driver/Expression.h"
+#include "driver/ParseContext.h"
+
+namespace raeval {
+
+// select(E, F): the rows of E for which the condition F holds, in E's order,
+// duplicates kept.
+class Select : public Expression {
+ public:
+  Select(std::string_view arguments, ParseContext& context);
+  Relation getRelation() const override;
+
+ private:
+  std::unique_ptr<Expression> expr;
+  std::unique_ptr<Condition> cond;
+};
+
+}  // namespace raeval

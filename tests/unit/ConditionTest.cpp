@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "conditions/Comparison.h"
+#include "conditions/Condition.h"
+#include "store/Error.h"
+#include "store/Text.h"
+
+namespace raeval {
+namespace {
+
+using Fields = std::vector<std::string_view>;
+
+// A condition or comparison parsed from its own text, as a select parses it.
+class Parsing : public ::testing::Test {
+ protected:
+  // Makes `text` the query line; what is parsed must be a view into it.
+  std::string_view prepare(const std::string& text) {
+    line = text;
+    context = std::make_unique<ParseContext>(database, line);
+    return line;
+  }
+
+  std::string line;
+  Database database{""};
+  std::unique_ptr<ParseContext> context;
+};
+
+TEST(CompConstructor, SplitsAtTheOneComma) {
+  const struct {
+    std::string_view arguments, left, right;
+  } cases[] = {
+      {"a, b", "a", "b"}, {"  a ,  b  ", "a", "b"}, {"(a, b", "(a", "b"},
+      {"a, ", "a", ""},   {", b", "", "b"},         {"'x y', 'z'", "'x y'", "'z'"},
+  };
+  for (const auto& c : cases) {
+    std::string left, right;
+    compConstructor(c.arguments, left, right);
+    EXPECT_EQ(left, c.left) << c.arguments;
+    EXPECT_EQ(right, c.right) << c.arguments;
+  }
+}
+
+TEST(CompConstructor, RefusesAnyOtherNumberOfCommas) {
+  for (const std::string_view arguments : {"a", "", "a, b, c", "name, 'a,b'", "f(a, b), c"}) {
+    std::string left, right;
+    EXPECT_THROW(compConstructor(arguments, left, right), Error) << arguments;
+  }
+}
+
+TEST_F(Parsing, CompCreateMakesTheNodeOfTheFirstMatchingKeyword) {
+  const auto isA = [&](const std::string& text, auto* type) {
+    const std::string_view parsed = prepare(text);
+    const std::unique_ptr<Comparison> node = compCreate(parsed, *context);
+    return dynamic_cast<const std::remove_pointer_t<decltype(type)>*>(node.get()) != nullptr;
+  };
+  EXPECT_TRUE(isA("EQ(a, b)", static_cast<EQ*>(nullptr)));
+  EXPECT_TRUE(isA("NEQ(a, b)", static_cast<NEQ*>(nullptr)));
+  EXPECT_TRUE(isA("LTE(a, b)", static_cast<LTE*>(nullptr)));
+  EXPECT_TRUE(isA("LT(a, b)", static_cast<LT*>(nullptr)));
+  EXPECT_TRUE(isA("GTE(a, b)", static_cast<GTE*>(nullptr)));
+  EXPECT_TRUE(isA("GT(a, b)", static_cast<GT*>(nullptr)));
+  EXPECT_TRUE(isA("   GT(x, 1)   ", static_cast<GT*>(nullptr)));
+  EXPECT_EQ(context->getOutput(), "");
+}
+
+TEST_F(Parsing, CompCreateReportsUnknownComparisonsOnStandardOutput) {
+  for (const std::string text : {"eq(a, b)", "", "(EQ(a, b))", "  XX(a, b)  ", "\tEQ(a, b)"}) {
+    const std::string_view parsed = prepare(text);
+    EXPECT_EQ(compCreate(parsed, *context), nullptr) << text;
+    EXPECT_EQ(context->getOutput(),
+              "SYNTAX ERROR! - unknown comparison: \"" + std::string(trim(text)) + "\"\n");
+  }
+}
+
+TEST_F(Parsing, ConditionTextsThatAreTooShortOrMalformedAreErrors) {
+  for (const std::string text :
+       {"EQ", "EQ(", "GTE(", "AND", "AND(", "OR", "ORx", "NOT", "NOT(", "EQ()", "EQ(a)",
+        "EQ(a, b, c)", "AND(EQ(a, 1))", "AND(EQ(a, 1), EQ(b, 2), EQ(c, 3))", "OR()", "ORANGE"}) {
+    const std::string_view parsed = prepare(text);
+    EXPECT_THROW(condCreate(parsed, *context), Error) << text;
+  }
+}
+
+// Evaluates a condition on the row (age 10, name 'Smith', n 9, w 'Smith')
+// of columns age int, name char(20), n int, w char(30).
+class Evaluating : public Parsing {
+ protected:
+  bool holds(const std::string& text) {
+    const std::string_view parsed = prepare(text);
+    const std::unique_ptr<Condition> condition = condCreate(parsed, *context);
+    return condition->getValue(row);
+  }
+
+  Columns columns{Column("age int"), Column("name char(20)"), Column("n int"),
+                  Column("w char(30)")};
+  Row row{Fields{"10", "'Smith'", "9", "'Smith'"}, &columns};
+};
+
+TEST_F(Evaluating, OrderComparesIntegersWhenBothTermsAreIntsAndTextsOtherwise) {
+  const struct {
+    std::string condition;
+    bool value;
+  } cases[] = {
+      // int column and unquoted literal: integers
+      {"LT(age, 9)", false},
+      {"GT(age, 9)", true},
+      {"LT(age, 10)", false},
+      {"LTE(age, 10)", true},
+      {"GTE(age, 010)", true},
+      {"LT(age, -3)", false},
+      {"GT(9, age)", false},
+      // two int columns: integers (texts would put 10 before 9)
+      {"GT(age, n)", true},
+      {"LT(age, n)", false},
+      // two unquoted literals: integers
+      {"LT(9, 10)", true},
+      {"GTE(x, 0)", true},
+      // int column and quoted literal: texts
+      {"LT(age, '9')", false},
+      {"GT(age, '9')", true},
+      // char column and quoted literal: texts, whatever the width
+      {"GT(name, 'M')", true},
+      {"GTE(name, 'M')", true},
+      {"LTE(name, 'M')", false},
+      {"GT(w, 'M')", true},
+      // char column and unquoted literal, and char against int: texts
+      {"LT(name, 5)", true},
+      {"GT(name, age)", false},
+      {"LT(age, name)", false},
+      // two char columns: texts
+      {"GTE(name, w)", true},
+      {"GT(name, w)", false},
+      // two quoted literals, and quoted against unquoted: texts
+      {"LT('a', 'b')", true},
+      {"LT('10', '9')", true},
+      {"LT('10', 9)", true},
+      // a proper prefix sorts first
+      {"LT('Smith, 'Smith')", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(holds(c.condition), c.value) << c.condition;
+  }
+}
+
+TEST_F(Evaluating, EqualityComparesExactTexts) {
+  const struct {
+    std::string condition;
+    bool value;
+  } cases[] = {
+      {"EQ(age, 10)", true},       {"EQ(age, 010)", false},    {"NEQ(age, 010)", true},
+      {"EQ(name, 'Smith')", true}, {"EQ(name, Smith)", false}, {"EQ(name, w)", true},
+      {"EQ(a, a)", true},          {"EQ(Age, 10)", false},     {"EQ(  age ,  10  )", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(holds(c.condition), c.value) << c.condition;
+  }
+}
+
+TEST_F(Evaluating, ConnectivesCombineAndNest) {
+  const struct {
+    std::string condition;
+    bool value;
+  } cases[] = {
+      {"AND(EQ(age, 10), EQ(n, 9))", true},
+      {"AND(EQ(age, 10), EQ(n, 8))", false},
+      {"OR(EQ(age, 1), EQ(n, 9))", true},
+      {"OR(EQ(age, 1), EQ(n, 8))", false},
+      {"NOT(EQ(age, 10))", false},
+      {"NOT(NOT(EQ(age, 10)))", true},
+      {"AND(EQ(age, 10), OR(EQ(n, 1), EQ(w, 'Smith')))", true},
+      {"AND( EQ(age, 10) , EQ(n, 9) )", true},
+      {"OR[EQ(age, 1), EQ(n, 9)]", true},
+      // An unknown comparison is false, and an empty condition is unknown.
+      {"eq(age, 10)", false},
+      {"NOT(eq(age, 10))", true},
+      {"NOT()", true},
+      {"OR(EQ(age, 1), )", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(holds(c.condition), c.value) << c.condition;
+  }
+}
+
+}  // namespace
+}  // namespace raeval

@@ -1,0 +1,58 @@
+// Queries nested up to the limit run; deeper ones stop with an error rather
+// than overflowing the stack, however deep they go.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/ParseContext.h"
+#include "driver/Run.h"
+
+namespace raeval {
+namespace {
+
+std::string repeated(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) {
+    out += piece;
+  }
+  return out;
+}
+
+constexpr std::string_view RELATION = "R(a int)\n1\n2\n";
+
+std::string selectChain(int depth) {
+  return repeated("select(", depth) + "R" + repeated(", EQ(a, 1))", depth);
+}
+
+std::string notChain(int depth) {
+  return "select(R, " + repeated("NOT(", depth) + "EQ(a, 1)" + repeated(")", depth) + ")";
+}
+
+std::string resultBlock(const RunResult& outcome) {
+  return outcome.result.substr(outcome.result.rfind("\n\n(") + 2);
+}
+
+TEST(Nesting, ExpressionsAndConditionsRunUpToTheLimit) {
+  const RunResult selects = run(selectChain(MAX_NESTING) + "\n" + std::string(RELATION));
+  EXPECT_EQ(selects.error, "");
+  EXPECT_EQ(resultBlock(selects), "(a int)\n1\n\n");
+
+  // An even number of NOTs keeps the comparison's value.
+  const RunResult nots = run(notChain(MAX_NESTING) + "\n" + std::string(RELATION));
+  EXPECT_EQ(nots.error, "");
+  EXPECT_EQ(resultBlock(nots), "(a int)\n1\n\n");
+}
+
+TEST(Nesting, DeeperQueriesAreErrors) {
+  const std::string message = "raeval: error: the query nests deeper than 1000 levels\n";
+  for (const int depth : {MAX_NESTING + 1, 100000}) {
+    const RunResult selects = run(selectChain(depth) + "\n" + std::string(RELATION));
+    EXPECT_TRUE(selects.error.starts_with(message)) << selects.error;
+    const RunResult nots = run(notChain(depth) + "\n" + std::string(RELATION));
+    EXPECT_TRUE(nots.error.starts_with(message)) << nots.error;
+  }
+}
+
+}  // namespace
+}  // namespace raeval
