@@ -3,7 +3,11 @@
 #include <array>
 
 #include "driver/Identity.h"
+#include "operators/Product.h"
+#include "operators/Project.h"
+#include "operators/Rename.h"
 #include "operators/Select.h"
+#include "operators/UnionMinus.h"
 #include "store/Text.h"
 
 namespace raeval {
@@ -25,7 +29,9 @@ struct Keyword {
 // One row per operator. A keyword is an exact, case-sensitive prefix of the
 // trimmed text; none is a prefix of another, so the order does not matter.
 constexpr std::array keywords{
-    Keyword{"select", make<Select>},
+    Keyword{"union", make<Union>},     Keyword{"minus", make<Minus>},
+    Keyword{"product", make<Product>}, Keyword{"project", make<Project>},
+    Keyword{"rename", make<Rename>},   Keyword{"select", make<Select>},
 };
 
 }  // namespace

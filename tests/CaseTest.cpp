@@ -32,7 +32,9 @@ struct Case {
   std::optional<std::string> err;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 Case parseCase(const fs::path& path) {
   const std::string text = readAll(path);
@@ -55,7 +57,8 @@ Case parseCase(const fs::path& path) {
   }
   Case c;
   c.name = path.stem().string();
-  std::replace_if(c.name.begin(), c.name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+  std::replace_if(
+      c.name.begin(), c.name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
   c.database = sections["database"];
   if (noFinalLineFeed && c.database.ends_with('\n')) {
     c.database.pop_back();
@@ -126,7 +129,9 @@ TEST_P(CaseTest, ThroughTheProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CaseTest, ::testing::ValuesIn(allCases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace raeval

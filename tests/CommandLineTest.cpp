@@ -89,11 +89,14 @@ TEST_F(CommandLine, ReportsFilesThatCannotBeReadOrWritten) {
   const struct {
     std::string arguments, error;
   } cases[] = {
-      {"missing out", "raeval: error: cannot read database file \"missing\": No such file or directory\n"},
+      {"missing out",
+       "raeval: error: cannot read database file \"missing\": No such file or directory\n"},
       {"dir out", "raeval: error: cannot read database file \"dir\": Is a directory\n"},
-      {"db nowhere/out", "raeval: error: cannot write result file \"nowhere/out\": No such file or directory\n"},
+      {"db nowhere/out",
+       "raeval: error: cannot write result file \"nowhere/out\": No such file or directory\n"},
       {"db dir", "raeval: error: cannot write result file \"dir\": Is a directory\n"},
-      {"db /dev/full", "raeval: error: cannot write result file \"/dev/full\": No space left on device\n"},
+      {"db /dev/full",
+       "raeval: error: cannot write result file \"/dev/full\": No space left on device\n"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = runRaeval(folder, c.arguments);

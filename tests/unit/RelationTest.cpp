@@ -57,8 +57,8 @@ TEST(Relation, RowsSeeRenamedColumnsAndSurviveMoves) {
 }
 
 TEST(Relation, SortIsStableAscendingAndTotal) {
-  Relation relation =
-      relationOf({"a int", "b int"}, {{"10", "1"}, {"9", "2"}, {"9", "02"}, {"9", "2"}, {"1", "0"}});
+  Relation relation = relationOf({"a int", "b int"},
+                                 {{"10", "1"}, {"9", "2"}, {"9", "02"}, {"9", "2"}, {"1", "0"}});
   relation.bubbleSort();
   EXPECT_EQ(written(relation), "(a int, b int)\n1,0\n9,02\n9,2\n9,2\n10,1\n");
 

@@ -55,12 +55,8 @@ TEST(Row, LooksUpTermsByColumnNameOrTakesThemAsLiterals) {
     std::string_view value;
   } cases[] = {
       {"a", 0, "1"},  // the first of two columns named a
-      {"name", 20, "'Smith'"},
-      {"'abc'", 30, "'abc'"},
-      {"42", 0, "42"},
-      {"", 0, ""},
-      {"A", 0, "A"},
-      {"nam", 0, "nam"},
+      {"name", 20, "'Smith'"}, {"'abc'", 30, "'abc'"}, {"42", 0, "42"}, {"", 0, ""},
+      {"A", 0, "A"},           {"nam", 0, "nam"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(row.getType(c.term), c.type) << c.term;
@@ -103,8 +99,8 @@ TEST(Row, OrderIsTotalAndTyped) {
   };
   for (const auto& c : cases) {
     const Row left(c.left, c.columns), right(c.right, c.columns);
-    EXPECT_EQ(left < right, c.less) << c.left[0] << "," << c.left[1] << " < " << c.right[0]
-                                    << "," << c.right[1];
+    EXPECT_EQ(left < right, c.less)
+        << c.left[0] << "," << c.left[1] << " < " << c.right[0] << "," << c.right[1];
     // Totality: of two rows that differ, exactly one is less.
     if (!(left == right)) {
       EXPECT_NE(left < right, right < left);

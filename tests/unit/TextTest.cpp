@@ -12,8 +12,8 @@ TEST(Trim, RemovesSpacesOnlyAtBothEnds) {
   const struct {
     std::string_view text, trimmed;
   } cases[] = {
-      {"", ""},          {"   ", ""},         {" a ", "a"},         {"a b", "a b"},
-      {"\ta\t", "\ta\t"}, {" \ta ", "\ta"},   {"a\r", "a\r"},      {"  x  y  ", "x  y"},
+      {"", ""},           {"   ", ""},      {" a ", "a"},   {"a b", "a b"},
+      {"\ta\t", "\ta\t"}, {" \ta ", "\ta"}, {"a\r", "a\r"}, {"  x  y  ", "x  y"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trim(c.text), c.trimmed) << '"' << c.text << '"';

@@ -1,0 +1,27 @@
+#include "operators/ColumnNames.h"
+
+#include "store/Error.h"
+#include "store/Limits.h"
+#include "store/Text.h"
+
+namespace raeval {
+
+std::vector<std::string> columnNames(std::string_view list, std::string_view keyword) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (true) {
+    if (names.size() == MAX_COLUMN) {
+      throw Error(
+          std::string(keyword) + " takes at most " + std::to_string(MAX_COLUMN) + " column names",
+          list);
+    }
+    const std::size_t comma = list.find(',', start);
+    names.emplace_back(trim(list.substr(start, comma - start)));
+    if (comma == std::string_view::npos) {
+      return names;
+    }
+    start = comma + 1;
+  }
+}
+
+}  // namespace raeval

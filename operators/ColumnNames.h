@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace raeval {
+
+// The column names of a project or rename: `list` split at every comma (no
+// parenthesis protects one), each name trimmed. An Error at `list` when it
+// holds more than MAX_COLUMN names.
+std::vector<std::string> columnNames(std::string_view list, std::string_view keyword);
+
+}  // namespace raeval

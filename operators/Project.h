@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/Expression.h"
+#include "driver/ParseContext.h"
+
+namespace raeval {
+
+// project(E, c1, ..., ck): the columns of E named c1 to ck, in that order,
+// each distinct combination of their field texts once, rows sorted.
+class Project : public Expression {
+ public:
+  Project(std::string_view arguments, ParseContext& context);
+  Relation getRelation() const override;
+
+ private:
+  std::unique_ptr<Expression> expr;
+  std::vector<std::string> names;
+};
+
+}  // namespace raeval

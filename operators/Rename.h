@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/Expression.h"
+#include "driver/ParseContext.h"
+
+namespace raeval {
+
+// rename(E, S(c1, ..., ck)): E's rows, in E's order, under the relation name
+// S and the column names c1 to ck by position. Columns without a name given
+// get an empty name; names beyond the columns are ignored.
+class Rename : public Expression {
+ public:
+  Rename(std::string_view arguments, ParseContext& context);
+  Relation getRelation() const override;
+
+ private:
+  std::unique_ptr<Expression> expr;
+  std::string newName;
+  std::vector<std::string> names;
+};
+
+}  // namespace raeval

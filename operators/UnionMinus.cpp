@@ -1,0 +1,70 @@
+#include "operators/UnionMinus.h"
+
+#include "driver/Create.h"
+#include "store/Error.h"
+#include "store/Limits.h"
+
+namespace raeval {
+
+Operands::Operands(std::string_view arguments, ParseContext& context, std::string_view keyword) {
+  const auto [first, second] = context.splitInTwo(
+      arguments, std::string(keyword) + " takes exactly two operands separated by a comma");
+  left = create(first, context);
+  right = create(second, context);
+}
+
+namespace {
+
+// One merge pass over both operands sorted ascending. A row of B is taken
+// when it is less than the current row of A; equal rows pair off, A's row
+// standing for both; otherwise A's row is taken. With a total order this is
+// the sorted union (or difference, when B's rows are dropped) of the two.
+Relation merge(const Operands& operands, bool keepRowsOfB, std::string_view keyword,
+               std::string_view where) {
+  Relation a = operands.left->getRelation();
+  Relation b = operands.right->getRelation();
+  a.bubbleSort();
+  b.bubbleSort();
+  Relation result;
+  result.setColumns(a.getColumns());
+  std::vector<Row> rowsOfA = a.takeRows();
+  std::vector<Row> rowsOfB = b.takeRows();
+  const auto append = [&](Row& row) {
+    if (result.getN() == MAX_ROW) {
+      throw Error(std::string(keyword) + " gives more than " + std::to_string(MAX_ROW) + " rows",
+                  where);
+    }
+    result.addRow(std::move(row));
+  };
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < rowsOfA.size() || j < rowsOfB.size()) {
+    if (i == rowsOfA.size() || (j < rowsOfB.size() && rowsOfB[j] < rowsOfA[i])) {
+      if (keepRowsOfB) {
+        append(rowsOfB[j]);
+      }
+      ++j;
+    } else if (j == rowsOfB.size() || !(rowsOfA[i] == rowsOfB[j])) {
+      append(rowsOfA[i++]);
+    } else {
+      if (keepRowsOfB) {
+        append(rowsOfA[i]);
+      }
+      ++i;
+      ++j;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+Relation Union::getRelation() const {
+  return merge(operands, true, "union", where);
+}
+
+Relation Minus::getRelation() const {
+  return merge(operands, false, "minus", where);
+}
+
+}  // namespace raeval

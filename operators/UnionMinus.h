@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "driver/Expression.h"
+#include "driver/ParseContext.h"
+
+namespace raeval {
+
+// The two operands of union, minus and product: the argument text split at
+// its one top-level comma; an Error when it has none or more than one.
+struct Operands {
+  Operands(std::string_view arguments, ParseContext& context, std::string_view keyword);
+
+  std::unique_ptr<Expression> left;
+  std::unique_ptr<Expression> right;
+};
+
+// union(E1, E2): the rows of either operand, in ascending order, a row that
+// both hold once for each pairing. The result has E1's columns.
+class Union : public Expression {
+ public:
+  Union(std::string_view arguments, ParseContext& context)
+      : operands(arguments, context, "union"), where(arguments) {}
+  Relation getRelation() const override;
+
+ private:
+  Operands operands;
+  std::string_view where;
+};
+
+// minus(E1, E2): the rows of E1 that no row of E2 equals in text, in
+// ascending order, each row of E2 taking away at most one of E1.
+class Minus : public Expression {
+ public:
+  Minus(std::string_view arguments, ParseContext& context)
+      : operands(arguments, context, "minus"), where(arguments) {}
+  Relation getRelation() const override;
+
+ private:
+  Operands operands;
+  std::string_view where;
+};
+
+}  // namespace raeval
