@@ -5,15 +5,14 @@
 
 namespace raeval {
 
-Identity::Identity(std::string_view name, ParseContext& context) {
+Identity::Identity(std::string_view name, ParseContext& context) : block(nullptr) {
   if (name.empty()) {
     throw Error("a relation name is missing", name);
   }
-  std::optional<Relation> loaded = context.getDatabase().load(name);
-  if (!loaded) {
+  block = context.getDatabase().find(name);
+  if (block == nullptr) {
     throw Error("relation " + quote(name) + " is not in the database file", name);
   }
-  relation = std::make_unique<const Relation>(std::move(*loaded));
 }
 
 }  // namespace raeval

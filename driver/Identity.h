@@ -8,17 +8,17 @@
 
 namespace raeval {
 
-// A relation named in the query. It is loaded while the query is parsed, so
-// that a missing relation stops the run before anything is evaluated.
+// A relation named in the query. Its block is found and checked while the
+// query is parsed, so that a missing relation stops the run before anything
+// is evaluated; the relation itself is read from the block, under no name,
+// each time the node is evaluated, so the tree holds no copy of it.
 class Identity : public Expression {
  public:
   Identity(std::string_view name, ParseContext& context);
-
-  // A copy of the loaded relation, under no name.
-  Relation getRelation() const override { return Relation(*relation); }
+  Relation getRelation() const override { return block->read(); }
 
  private:
-  std::unique_ptr<const Relation> relation;
+  const Block* block;
 };
 
 }  // namespace raeval

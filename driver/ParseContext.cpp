@@ -20,8 +20,8 @@ std::optional<std::string_view> cutArguments(std::string_view keyword, std::stri
   return text.substr(keyword.size() + 1, text.size() - keyword.size() - 2);
 }
 
-ParseContext::ParseContext(const Database& database, std::string_view queryLine)
-    : database(database), line(queryLine) {
+ParseContext::ParseContext(Database& database, std::string_view queryLine, std::string& output)
+    : database(database), line(queryLine), output(output) {
   depthBefore.reserve(line.size() + 1);
   int depth = 0;
   depthBefore.push_back(depth);

@@ -29,9 +29,11 @@ std::optional<std::string_view> cutArguments(std::string_view keyword, std::stri
 // outlives the expression tree, so an error can point at its place.
 class ParseContext {
  public:
-  ParseContext(const Database& database, std::string_view queryLine);
+  // Standard output goes to `output`, so that it is there whatever stops
+  // the run.
+  ParseContext(Database& database, std::string_view queryLine, std::string& output);
 
-  const Database& getDatabase() const { return database; }
+  Database& getDatabase() const { return database; }
 
   // The offset in `text` of the first comma at or after `from` that is read
   // at parenthesis depth 0, the depth counted from the start of `text` (it
@@ -47,7 +49,6 @@ class ParseContext {
 
   // Adds a line to standard output.
   void print(std::string_view line);
-  const std::string& getOutput() const { return output; }
 
   // Counts one level of nesting while it lives; an Error at `where` when the
   // count passes MAX_NESTING.
@@ -67,13 +68,13 @@ class ParseContext {
  private:
   std::size_t offsetOf(std::string_view text) const;
 
-  const Database& database;
+  Database& database;
   std::string_view line;
   // depthBefore[i] is the parenthesis depth after reading line[0, i).
   std::vector<int> depthBefore;
   // Every comma of the line as (depthBefore, offset), sorted.
   std::vector<std::pair<int, std::size_t>> commas;
-  std::string output;
+  std::string& output;
   int expressionDepth = 0;
   int conditionDepth = 0;
 };

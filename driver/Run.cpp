@@ -5,7 +5,6 @@
 #include <new>
 
 #include "driver/Create.h"
-#include "store/Database.h"
 #include "store/Text.h"
 
 namespace raeval {
@@ -58,24 +57,34 @@ std::string describe(const Error& error, std::string_view queryLine) {
   return text;
 }
 
-RunResult run(std::string_view databaseText) {
-  const Database database(databaseText);
+Relation evaluate(Database& database, std::string& output) {
   const std::string_view queryLine = database.getQueryLine();
-  ParseContext context(database, queryLine);
+  if (trim(queryLine).empty()) {
+    throw Error("the query line (the first line of the database file) is empty");
+  }
+  ParseContext context(database, queryLine, output);
+  const std::unique_ptr<Expression> root = create(queryLine, context);
+  return root->getRelation();
+}
+
+RunResult run(std::string_view databaseText) {
   RunResult outcome;
+  TextSource source(databaseText);
+  std::string_view queryLine;
   try {
-    if (trim(queryLine).empty()) {
-      throw Error("the query line (the first line of the database file) is empty");
+    Database database(source);
+    queryLine = database.getQueryLine();
+    try {
+      const Relation result = evaluate(database, outcome.output);
+      outcome.result.reserve(databaseText.size() + 64);
+      writeResult(source, result, [&](std::string_view text) { outcome.result.append(text); });
+    } catch (const Error& error) {
+      outcome.error = describe(error, queryLine);
     }
-    const std::unique_ptr<Expression> root = create(queryLine, context);
-    const Relation result = root->getRelation();
-    outcome.result = resultText(databaseText, result);
-  } catch (const Error& error) {
-    outcome.error = describe(error, queryLine);
   } catch (const std::bad_alloc&) {
+    outcome.result.clear();
     outcome.error = describe(Error("out of memory"));
   }
-  outcome.output = context.getOutput();
   return outcome;
 }
 

@@ -3,9 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "store/Database.h"
 #include "store/Error.h"
 
 namespace raeval {
+
+// Parses the query line of `database`, finds the relations it names and
+// evaluates it. The result's fields are views into the database's blocks.
+// Unknown-comparison lines are added to `output`; a fatal error is thrown.
+Relation evaluate(Database& database, std::string& output);
 
 // What one run gives: the result file's text, the standard output, and the
 // standard error text of a fatal error (empty when the run completed, and
@@ -18,8 +24,7 @@ struct RunResult {
   bool failed() const { return !error.empty(); }
 };
 
-// Evaluates the query on the first line of a database text, without
-// touching any file.
+// A whole run on a database text in memory, touching no file.
 RunResult run(std::string_view databaseText);
 
 // The standard error text of a fatal error: "raeval: error: MESSAGE" and,

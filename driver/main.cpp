@@ -29,15 +29,21 @@ int evaluate(const std::string& ifname, const std::string& ofname) {
   if (sameFile(ifname, ofname)) {
     throw Error("the result file " + quote(ofname) + " is the database file");
   }
-  const std::string database = readFile(ifname);
-  const RunResult outcome = run(database);
-  put(stdout, outcome.output);
-  if (outcome.failed()) {
-    put(stderr, outcome.error);
-    return 1;
+  FileSource source(ifname);
+  Database database(source);
+  std::string output;
+  std::string error;
+  try {
+    const Relation result = evaluate(database, output);
+    OutputFile file(ofname);
+    writeResult(source, result, [&](std::string_view text) { file.write(text); });
+    file.commit();
+  } catch (const Error& failure) {
+    error = describe(failure, database.getQueryLine());
   }
-  writeFileAtomically(ofname, outcome.result);
-  return 0;
+  put(stdout, output);
+  put(stderr, error);
+  return error.empty() ? 0 : 1;
 }
 
 }  // namespace

@@ -8,6 +8,59 @@
 
 namespace raeval {
 
+namespace {
+
+// How much of the source is read at a time.
+constexpr std::size_t CHUNK = 256 * 1024;
+
+// The lines of a source from an offset on, with the offset of each; a line
+// longer than the buffer grows it.
+class LineReader {
+ public:
+  LineReader(Source& source, std::uint64_t offset) : source(source), nextRead(offset) {}
+
+  bool next(std::string_view& line, std::uint64_t& offset) {
+    std::size_t feed = buffer.find('\n', start);
+    while (feed == std::string::npos && !atEnd) {
+      fill();
+      feed = buffer.find('\n', start);
+    }
+    if (start == buffer.size()) {
+      return false;
+    }
+    offset = bufferOffset + start;
+    std::size_t position = start;
+    line = nextLine(buffer, position);
+    start = position;
+    return true;
+  }
+
+  // Where the next line begins.
+  std::uint64_t tell() const { return bufferOffset + start; }
+
+ private:
+  void fill() {
+    buffer.erase(0, start);
+    bufferOffset += start;
+    start = 0;
+    const std::size_t kept = buffer.size();
+    buffer.resize(kept + CHUNK);
+    const std::size_t got = source.read(nextRead, buffer.data() + kept, CHUNK);
+    buffer.resize(kept + got);
+    nextRead += got;
+    atEnd = got < CHUNK;
+  }
+
+  Source& source;
+  std::uint64_t nextRead;
+  std::uint64_t bufferOffset = nextRead;
+  std::string buffer;
+  std::size_t start = 0;
+  bool atEnd = false;
+};
+
+}  // namespace
+
 std::string_view nextLine(std::string_view text, std::size_t& position) {
   const std::size_t start = position;
   const std::size_t feed = text.find('\n', start);
@@ -24,95 +77,166 @@ std::string_view nextLine(std::string_view text, std::size_t& position) {
   return text.substr(start, end - start);
 }
 
-Database::Database(std::string_view text) : text(text) {
-  queryLine = nextLine(text, blocksStart);
-}
-
-std::size_t Database::lineNumberAt(std::size_t offset) const {
-  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
-}
-
-// The header is NAME, one character taken to be "(", the definitions
-// separated by a comma and one more character taken to be a blank, and a last
-// character taken to be ")". Neither of the characters taken is looked at.
-Columns Database::readHeader(std::string_view name, std::string_view header,
-                             std::size_t offset) const {
-  Columns columns;
-  const std::size_t closer = header.size() - 1;
-  std::size_t start = name.size() + 1;
-  while (true) {
-    if (columns.size() == MAX_COLUMN) {
-      throw Error("relation " + quote(name) + " has more than " + std::to_string(MAX_COLUMN) +
-                  " columns (line " + std::to_string(lineNumberAt(offset)) + ")");
-    }
-    const std::size_t comma = start < header.size() ? header.find(',', start) : header.npos;
-    if (comma == std::string_view::npos) {
-      columns.emplace_back(start < closer ? header.substr(start, closer - start) : "");
-      return columns;
-    }
-    columns.emplace_back(header.substr(start, comma - start));
-    start = comma + 2;
-  }
-}
-
-std::optional<Relation> Database::load(std::string_view name) const {
-  // A header line is NAME at the start of a line, directly followed by "(";
-  // the query line is never a header, so the search starts at its line feed.
-  if (blocksStart == 0 || text[blocksStart - 1] != '\n') {
-    return std::nullopt;
-  }
-  std::string needle;
-  needle.reserve(name.size() + 2);
-  needle.append("\n").append(name).append("(");
-  const std::size_t found = text.find(needle, blocksStart - 1);
-  if (found == std::string_view::npos) {
-    return std::nullopt;
-  }
-  std::size_t position = found + 1;
-  const std::size_t headerOffset = position;
-  const std::string_view header = nextLine(text, position);
-
+Relation Block::read() const {
   Relation relation;
-  relation.setName(std::string(name));
-  relation.setColumns(readHeader(name, header, headerOffset));
-  const Columns* columns = &relation.getColumns();
-  while (position < text.size()) {
-    const std::size_t lineOffset = position;
-    const std::string_view line = nextLine(text, position);
-    if (line.empty()) {
-      break;
-    }
-    if (relation.getN() == MAX_ROW) {
-      throw Error("relation " + quote(name) + " has more than " + std::to_string(MAX_ROW) +
-                  " rows (line " + std::to_string(lineNumberAt(lineOffset)) + ")");
-    }
-    if (std::count(line.begin(), line.end(), ',') >= static_cast<std::ptrdiff_t>(MAX_COLUMN)) {
-      throw Error("relation " + quote(name) + ", line " + std::to_string(lineNumberAt(lineOffset)) +
-                  ": more than " + std::to_string(MAX_COLUMN) + " fields");
-    }
-    relation.addRow(Row(line, columns));
+  relation.setColumns(columns);
+  const Columns* own = &relation.getColumns();
+  std::size_t position = 0;
+  while (position < rows.size()) {
+    relation.addRow(Row(nextLine(rows, position), own));
   }
   return relation;
 }
 
-std::string resultText(std::string_view databaseText, const Relation& result) {
-  std::string out;
-  out.reserve(databaseText.size() + 64 + result.getN() * (result.getM() * 8 + 1));
+Database::Database(Source& source) : source(source) {
+  LineReader reader(source, 0);
+  std::string_view line;
+  std::uint64_t offset = 0;
+  if (reader.next(line, offset)) {
+    queryLine = line;
+    char feed = 0;
+    const std::uint64_t next = reader.tell();
+    if (source.read(next - 1, &feed, 1) == 1 && feed == '\n') {
+      blocksStart = next;
+    }
+  }
+}
+
+std::optional<std::uint64_t> Database::findHeader(std::string_view name) {
+  // A header line is NAME at the start of a line directly followed by "(":
+  // find every "(" and look back, reading on with an overlap of NAME and its
+  // line feed, so that a header across two reads is seen whole.
+  const std::size_t back = name.size() + 1;
+  std::string buffer(std::max(CHUNK, 2 * back), '\0');
+  std::uint64_t offset = *blocksStart - 1;
+  while (true) {
+    const std::size_t got = source.read(offset, buffer.data(), buffer.size());
+    const std::string_view chunk(buffer.data(), got);
+    for (std::size_t open = chunk.find('(', back); open != std::string_view::npos;
+         open = chunk.find('(', open + 1)) {
+      if (chunk[open - back] == '\n' && chunk.substr(open - name.size(), name.size()) == name) {
+        return offset + open - name.size();
+      }
+    }
+    if (got < buffer.size()) {
+      return std::nullopt;
+    }
+    offset += got - back;
+  }
+}
+
+std::size_t Database::lineNumberAt(std::uint64_t offset) {
+  std::size_t line = 1;
+  std::string buffer(CHUNK, '\0');
+  for (std::uint64_t at = 0; at < offset;) {
+    const std::size_t got = source.read(at, buffer.data(), std::min<std::uint64_t>(CHUNK, offset - at));
+    if (got == 0) {
+      break;
+    }
+    line += static_cast<std::size_t>(std::count(buffer.data(), buffer.data() + got, '\n'));
+    at += got;
+  }
+  return line;
+}
+
+namespace {
+
+// The header is NAME, one character taken to be "(", the definitions
+// separated by a comma and one more character taken to be a blank, and a last
+// character taken to be ")". Neither of the characters taken is looked at.
+// False when there are more than MAX_COLUMN definitions.
+bool readHeader(std::string_view name, std::string_view header, Columns& columns) {
+  const std::size_t closer = header.size() - 1;
+  std::size_t start = name.size() + 1;
+  while (columns.size() < MAX_COLUMN) {
+    const std::size_t comma = start < header.size() ? header.find(',', start) : header.npos;
+    if (comma == std::string_view::npos) {
+      columns.emplace_back(start < closer ? header.substr(start, closer - start) : "");
+      return true;
+    }
+    columns.emplace_back(header.substr(start, comma - start));
+    start = comma + 2;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Block> Database::readBlock(std::string_view name, std::uint64_t headerOffset) {
+  LineReader reader(source, headerOffset);
+  std::string_view line;
+  std::uint64_t offset = 0;
+  reader.next(line, offset);
+  Columns columns;
+  if (!readHeader(name, line, columns)) {
+    throw Error("relation " + quote(name) + " has more than " + std::to_string(MAX_COLUMN) +
+                " columns (line " + std::to_string(lineNumberAt(offset)) + ")");
+  }
+  std::string rows;
+  std::size_t count = 0;
+  while (reader.next(line, offset) && !line.empty()) {
+    if (count == MAX_ROW) {
+      throw Error("relation " + quote(name) + " has more than " + std::to_string(MAX_ROW) +
+                  " rows (line " + std::to_string(lineNumberAt(offset)) + ")");
+    }
+    if (std::count(line.begin(), line.end(), ',') >= static_cast<std::ptrdiff_t>(MAX_COLUMN)) {
+      throw Error("relation " + quote(name) + ", line " + std::to_string(lineNumberAt(offset)) +
+                  ": more than " + std::to_string(MAX_COLUMN) + " fields");
+    }
+    rows.append(line).append("\n");
+    ++count;
+  }
+  return std::make_unique<Block>(std::move(columns), std::move(rows));
+}
+
+const Block* Database::find(std::string_view name) {
+  const auto [known, isNew] = blocks.try_emplace(std::string(name));
+  if (isNew && blocksStart) {
+    if (const std::optional<std::uint64_t> header = findHeader(name)) {
+      known->second = readBlock(name, *header);
+    }
+  }
+  return known->second.get();
+}
+
+void writeResult(Source& source, const Relation& result, const Sink& write) {
   // Copy the lines as they are, but for their line ends, which become "\n".
-  std::size_t start = 0;
-  for (std::size_t pair = databaseText.find("\r\n"); pair != std::string_view::npos;
-       pair = databaseText.find("\r\n", start)) {
-    out.append(databaseText.substr(start, pair - start));
-    start = pair + 1;
+  // A carriage return that ends a read is held back: the next read may
+  // begin with the line feed that makes it part of a line end.
+  std::string buffer(CHUNK, '\0');
+  std::uint64_t offset = 0;
+  bool heldReturn = false;
+  char last = '\n';
+  while (true) {
+    const std::size_t got = source.read(offset, buffer.data(), CHUNK);
+    offset += got;
+    std::string_view chunk(buffer.data(), got);
+    if (heldReturn && !chunk.starts_with('\n')) {
+      write("\r");
+    }
+    heldReturn = chunk.ends_with('\r');
+    if (got > 0) {
+      last = chunk.back();
+      chunk.remove_suffix(heldReturn ? 1 : 0);
+    }
+    std::size_t start = 0;
+    for (std::size_t pair = chunk.find("\r\n"); pair != std::string_view::npos;
+         pair = chunk.find("\r\n", start)) {
+      write(chunk.substr(start, pair - start));
+      start = pair + 1;
+    }
+    write(chunk.substr(start));
+    if (got < CHUNK) {
+      break;
+    }
   }
-  out.append(databaseText.substr(start));
-  if (!databaseText.empty() && databaseText.back() != '\n') {
-    out += '\n';
+  if (heldReturn) {
+    write("\r");
   }
-  out += '\n';
-  result.write(out);
-  out += '\n';
-  return out;
+  std::string block = last == '\n' ? "\n" : "\n\n";
+  result.write(block);
+  block += '\n';
+  write(block);
 }
 
 }  // namespace raeval

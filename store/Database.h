@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "store/Relation.h"
+#include "store/Source.h"
 
 namespace raeval {
 
@@ -14,30 +18,50 @@ namespace raeval {
 // before it belongs to the line end; the last line needs no line feed.
 std::string_view nextLine(std::string_view text, std::size_t& position);
 
-// The database text: the query line, then relation blocks. It is read once,
-// and every relation looked up is cut out of it: the fields of every relation
-// of a run are views into this text, so it must outlive them all.
-class Database {
+// A relation block as found in the database: the header line's columns and
+// the data lines, kept as text. The fields of every relation read from it
+// are views into this text, so it must outlive them.
+class Block {
  public:
-  explicit Database(std::string_view text);
+  Block(Columns columns, std::string rows) : columns(std::move(columns)), rows(std::move(rows)) {}
 
-  std::string_view getQueryLine() const { return queryLine; }
-
-  // The relation whose header line begins with `name` followed by "(", the
-  // first such line after the query line; none when no line does.
-  std::optional<Relation> load(std::string_view name) const;
+  // The block's relation, under no name.
+  Relation read() const;
 
  private:
-  std::size_t lineNumberAt(std::size_t offset) const;
-  Columns readHeader(std::string_view name, std::string_view header, std::size_t offset) const;
-
-  std::string_view text;
-  std::string_view queryLine;
-  std::size_t blocksStart = 0;
+  Columns columns;
+  std::string rows;  // the data lines, each ended by "\n"
 };
 
-// The result file's text: the database text line by line, each line ended by
-// a line feed, then an empty line, the result block and an empty line.
-std::string resultText(std::string_view databaseText, const Relation& result);
+// The database: the query line, then relation blocks. Blocks are found and
+// read when the query names them, and checked against the limits as they
+// are read; the rest of the database is only ever passed over.
+class Database {
+ public:
+  explicit Database(Source& source);
+
+  const std::string& getQueryLine() const { return queryLine; }
+
+  // The block whose header line is the first after the query line to begin
+  // with `name` directly followed by "("; none when no line does.
+  const Block* find(std::string_view name);
+
+ private:
+  std::optional<std::uint64_t> findHeader(std::string_view name);
+  std::unique_ptr<Block> readBlock(std::string_view name, std::uint64_t headerOffset);
+  std::size_t lineNumberAt(std::uint64_t offset);
+
+  Source& source;
+  std::string queryLine;
+  // Where the blocks begin: just after the query line's line feed, or
+  // nowhere when the query line is the whole database.
+  std::optional<std::uint64_t> blocksStart;
+  std::unordered_map<std::string, std::unique_ptr<Block>> blocks;
+};
+
+// Writes the result file's text: the database text line by line, each line
+// ended by a line feed, then an empty line, the result block and an empty
+// line.
+void writeResult(Source& source, const Relation& result, const Sink& write);
 
 }  // namespace raeval

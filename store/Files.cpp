@@ -1,10 +1,7 @@
 #include "store/Files.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <random>
 
 #include "store/Error.h"
@@ -16,52 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 [[noreturn]] void failReading(const std::string& path, int error) {
   throw Error("cannot read database file " + quote(path) + ": " + std::strerror(error));
-}
-
-[[noreturn]] void failWriting(const std::string& path, int error) {
-  throw Error("cannot write result file " + quote(path) + ": " + std::strerror(error));
-}
-
-// Writes the whole text and closes the file, reporting the first failure:
-// a full disk shows only when the buffer is flushed or the file closed.
-void writeAndClose(File file, const std::string& path, std::string_view text) {
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() ||
-      std::fflush(file.get()) != 0) {
-    failWriting(path, errno != 0 ? errno : EIO);
-  }
-  errno = 0;
-  if (std::fclose(file.release()) != 0) {
-    failWriting(path, errno != 0 ? errno : EIO);
-  }
-}
-
-// Creates a new file with a name no other file has, next to `target`.
-File createTemporaryBeside(const fs::path& target, fs::path& temporary, const std::string& path) {
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  const fs::path folder = target.parent_path();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = target.filename().string();
-    name.insert(0, 1, '.');
-    name.append(".raeval-").append(std::to_string(random() % 1000000000000ULL));
-    temporary = folder / name;
-    errno = 0;
-    if (File file{std::fopen(temporary.c_str(), "wbx")}) {
-      return file;
-    }
-    if (errno != EEXIST) {
-      failWriting(path, errno);
-    }
-  }
-  failWriting(path, EEXIST);
 }
 
 // Through a symbolic link the file to replace is the one the link points to:
@@ -79,25 +32,40 @@ fs::path replacedFile(const std::string& path) {
 
 }  // namespace
 
-std::string readFile(const std::string& path) {
+FileSource::FileSource(std::string path) : path(std::move(path)) {
   errno = 0;
-  File file{std::fopen(path.c_str(), "rb")};
+  file.reset(std::fopen(this->path.c_str(), "rb"));
   if (!file) {
-    failReading(path, errno);
+    failReading(this->path, errno);
   }
-  std::string text;
+  std::error_code error;
+  if (fs::is_regular_file(fs::status(this->path, error))) {
+    return;
+  }
+  seekable = false;
   char buffer[1 << 16];
-  while (true) {
-    const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get());
-    text.append(buffer, count);
-    if (count < sizeof buffer) {
-      break;
-    }
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    whole.append(buffer, got);
   }
   if (std::ferror(file.get())) {
+    failReading(this->path, errno != 0 ? errno : EIO);
+  }
+}
+
+std::size_t FileSource::read(std::uint64_t offset, char* buffer, std::size_t size) {
+  if (!seekable) {
+    return TextSource(whole).read(offset, buffer, size);
+  }
+  errno = 0;
+  if (std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0) {
     failReading(path, errno != 0 ? errno : EIO);
   }
-  return text;
+  const std::size_t got = std::fread(buffer, 1, size, file.get());
+  if (got < size && std::ferror(file.get())) {
+    failReading(path, errno != 0 ? errno : EIO);
+  }
+  return got;
 }
 
 bool sameFile(const std::string& first, const std::string& second) {
@@ -105,34 +73,79 @@ bool sameFile(const std::string& first, const std::string& second) {
   return fs::equivalent(first, second, error) && !error;
 }
 
-void writeFileAtomically(const std::string& path, std::string_view text) {
+OutputFile::OutputFile(std::string path) : path(std::move(path)) {
   std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
+  existing = fs::status(this->path, error);
+  if (fs::exists(existing) && !fs::is_regular_file(existing)) {
     errno = 0;
-    File file{std::fopen(path.c_str(), "wb")};
+    file.reset(std::fopen(this->path.c_str(), "wb"));
     if (!file) {
-      failWriting(path, errno);
+      fail(errno);
     }
-    writeAndClose(std::move(file), path, text);
     return;
   }
-  const fs::path target = replacedFile(path);
-  fs::path temporary;
-  File file = createTemporaryBeside(target, temporary, path);
-  try {
-    writeAndClose(std::move(file), path, text);
-    if (fs::exists(status)) {
-      fs::permissions(temporary, status.permissions(), error);
+  target = replacedFile(this->path);
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100 && !file; ++attempt) {
+    std::string name = target.filename().string();
+    name.insert(0, 1, '.');
+    name.append(".raeval-").append(std::to_string(random() % 1000000000000ULL));
+    temporary = target.parent_path() / name;
+    errno = 0;
+    file.reset(std::fopen(temporary.c_str(), "wbx"));
+    if (!file && errno != EEXIST) {
+      temporary.clear();
+      fail(errno);
     }
-    fs::rename(temporary, target, error);
-    if (error) {
-      failWriting(path, error.value());
-    }
-  } catch (...) {
-    fs::remove(temporary, error);
-    throw;
   }
+  if (!file) {
+    temporary.clear();
+    fail(EEXIST);
+  }
+}
+
+OutputFile::~OutputFile() {
+  file.reset();
+  if (!temporary.empty()) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+  }
+}
+
+void OutputFile::fail(int error) const {
+  throw Error("cannot write result file " + quote(path) + ": " + std::strerror(error));
+}
+
+void OutputFile::write(std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) {
+    fail(errno != 0 ? errno : EIO);
+  }
+}
+
+void OutputFile::commit() {
+  // A full disk may show only when the buffer is flushed or the file closed.
+  errno = 0;
+  if (std::fflush(file.get()) != 0) {
+    fail(errno != 0 ? errno : EIO);
+  }
+  errno = 0;
+  if (std::fclose(file.release()) != 0) {
+    fail(errno != 0 ? errno : EIO);
+  }
+  if (temporary.empty()) {
+    return;
+  }
+  std::error_code error;
+  if (fs::exists(existing)) {
+    fs::permissions(temporary, existing.permissions(), error);
+  }
+  fs::rename(temporary, target, error);
+  if (error) {
+    fail(error.value());
+  }
+  temporary.clear();
 }
 
 }  // namespace raeval

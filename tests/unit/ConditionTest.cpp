@@ -18,12 +18,15 @@ class Parsing : public ::testing::Test {
   // Makes `text` the query line; what is parsed must be a view into it.
   std::string_view prepare(const std::string& text) {
     line = text;
-    context = std::make_unique<ParseContext>(database, line);
+    output.clear();
+    context = std::make_unique<ParseContext>(database, line, output);
     return line;
   }
 
   std::string line;
-  Database database{""};
+  std::string output;
+  TextSource source{""};
+  Database database{source};
   std::unique_ptr<ParseContext> context;
 };
 
@@ -62,14 +65,14 @@ TEST_F(Parsing, CompCreateMakesTheNodeOfTheFirstMatchingKeyword) {
   EXPECT_TRUE(isA("GTE(a, b)", static_cast<GTE*>(nullptr)));
   EXPECT_TRUE(isA("GT(a, b)", static_cast<GT*>(nullptr)));
   EXPECT_TRUE(isA("   GT(x, 1)   ", static_cast<GT*>(nullptr)));
-  EXPECT_EQ(context->getOutput(), "");
+  EXPECT_EQ(output, "");
 }
 
 TEST_F(Parsing, CompCreateReportsUnknownComparisonsOnStandardOutput) {
   for (const std::string text : {"eq(a, b)", "", "(EQ(a, b))", "  XX(a, b)  ", "\tEQ(a, b)"}) {
     const std::string_view parsed = prepare(text);
     EXPECT_EQ(compCreate(parsed, *context), nullptr) << text;
-    EXPECT_EQ(context->getOutput(),
+    EXPECT_EQ(output,
               "SYNTAX ERROR! - unknown comparison: \"" + std::string(trim(text)) + "\"\n");
   }
 }

@@ -9,18 +9,19 @@
 namespace raeval {
 namespace {
 
-std::string block(const Relation& relation) {
+std::string written(const Relation& relation) {
   std::string out;
   relation.write(out);
-  return relation.getName() + "|" + out;
+  return out;
 }
 
-// The relation `name` as loaded from `text`, written as NAME|BLOCK, or
+// The relation `name` as found in `text` and written as a result block, or
 // "none" when it is not found.
 std::string loaded(std::string_view text, std::string_view name) {
-  const Database database(text);
-  const std::optional<Relation> relation = database.load(name);
-  return relation ? block(*relation) : "none";
+  TextSource source(text);
+  Database database(source);
+  const Block* block = database.find(name);
+  return block != nullptr ? written(block->read()) : "none";
 }
 
 TEST(NextLine, CutsLinesAndTheirEnds) {
@@ -34,9 +35,11 @@ TEST(NextLine, CutsLinesAndTheirEnds) {
 }
 
 TEST(Database, QueryLineIsTheFirstLine) {
-  EXPECT_EQ(Database("R\r\nR(a int)\n").getQueryLine(), "R");
-  EXPECT_EQ(Database("union(R, S)").getQueryLine(), "union(R, S)");
-  EXPECT_EQ(Database("").getQueryLine(), "");
+  for (const auto& [text, line] : {std::pair{"R\r\nR(a int)\n", "R"},
+                                   {"union(R, S)", "union(R, S)"}, {"", ""}, {"\n", ""}}) {
+    TextSource source(text);
+    EXPECT_EQ(Database(source).getQueryLine(), line);
+  }
 }
 
 TEST(Database, LoadsBlocks) {
@@ -45,33 +48,33 @@ TEST(Database, LoadsBlocks) {
     std::string_view text, name, expected;
   } cases[] = {
       {"plain", "R\nR(a int, b char(10))\n1,x\n2, y\n\nS(a int)\n7\n", "R",
-       "R|R(a int, b char(10))\n1,x\n2,y\n"},
-      {"second block", "R\nR(a int)\n1\n\nS(a int)\n7\n", "S", "S|S(a int)\n7\n"},
-      {"last line without line feed is a row", "S\nS(a int)\n7", "S", "S|S(a int)\n7\n"},
-      {"header as last line", "S\nS(a int)", "S", "S|S(a int)\n"},
-      {"header then empty line", "S\nS(a int)\n\n1\n", "S", "S|S(a int)\n"},
-      {"crlf", "R\r\nR(a int, b int)\r\n1,2\r\n\r\n3,4\r\n", "R", "R|R(a int, b int)\n1,2\n"},
+       "(a int, b char(10))\n1,x\n2,y\n"},
+      {"second block", "R\nR(a int)\n1\n\nS(a int)\n7\n", "S", "(a int)\n7\n"},
+      {"last line without line feed is a row", "S\nS(a int)\n7", "S", "(a int)\n7\n"},
+      {"header as last line", "S\nS(a int)", "S", "(a int)\n"},
+      {"header then empty line", "S\nS(a int)\n\n1\n", "S", "(a int)\n"},
+      {"crlf", "R\r\nR(a int, b int)\r\n1,2\r\n\r\n3,4\r\n", "R", "(a int, b int)\n1,2\n"},
       {"blanks-only line is a row", "R\nR(a int, b int)\n1,2\n   \n3,4\n", "R",
-       "R|R(a int, b int)\n1,2\n,\n3,4\n"},
+       "(a int, b int)\n1,2\n,\n3,4\n"},
       {"block runs into the next", "R\nR(a int)\n1\nS(b int)\n2\n", "R",
-       "R|R(a int)\n1\nS(b int)\n2\n"},
-      {"the next block is still found", "R\nR(a int)\n1\nS(b int)\n2\n", "S", "S|S(b int)\n2\n"},
-      {"a longer name is not a header", "R\nRS(a int)\n1\n\nR(b int)\n2\n", "R", "R|R(b int)\n2\n"},
-      {"a data line is not a header", "R\nQ(a int)\nR,5\n\nR(b int)\n2\n", "R", "R|R(b int)\n2\n"},
+       "(a int)\n1\nS(b int)\n2\n"},
+      {"the next block is still found", "R\nR(a int)\n1\nS(b int)\n2\n", "S", "(b int)\n2\n"},
+      {"a longer name is not a header", "R\nRS(a int)\n1\n\nR(b int)\n2\n", "R", "(b int)\n2\n"},
+      {"a data line is not a header", "R\nQ(a int)\nR,5\n\nR(b int)\n2\n", "R", "(b int)\n2\n"},
       {"the query line is not a header", "R(a int)\nS(a int)\n", "R", "none"},
       {"a header with leading blanks is not found", "R\n R(a int)\n1\n", "R", "none"},
       {"missing", "R\nS(a int)\n1\n", "R", "none"},
       {"only a query line", "R", "R", "none"},
       {"unseen opener, closer and blanks", "R\nR(a int,bb int]\n1,2\n", "R",
-       "R|R(a int, b int)\n1,2\n"},
-      {"empty header", "R\nR(\n1\n", "R", "R|R( int)\n1\n"},
-      {"comma as last character", "R\nR(a int,\n1,2\n", "R", "R|R(a int,  int)\n1,2\n"},
-      {"surplus fields are dropped", "R\nR(a int)\n1,2,3\n", "R", "R|R(a int)\n1\n"},
+       "(a int, b int)\n1,2\n"},
+      {"empty header", "R\nR(\n1\n", "R", "( int)\n1\n"},
+      {"comma as last character", "R\nR(a int,\n1,2\n", "R", "(a int,  int)\n1,2\n"},
+      {"surplus fields are dropped", "R\nR(a int)\n1,2,3\n", "R", "(a int)\n1\n"},
       {"missing fields are empty", "R\nR(a int, b int, c int)\n1\n", "R",
-       "R|R(a int, b int, c int)\n1,,\n"},
-      {"the first of two blocks wins", "R\nR(a int)\n1\n\nR(b int)\n2\n", "R", "R|R(a int)\n1\n"},
+       "(a int, b int, c int)\n1,,\n"},
+      {"the first of two blocks wins", "R\nR(a int)\n1\n\nR(b int)\n2\n", "R", "(a int)\n1\n"},
       {"names may hold any byte", std::string_view("x\nR\0\xff(a int)\n1\n", 15),
-       std::string_view("R\0\xff", 3), std::string_view("R\0\xff|R\0\xff(a int)\n1\n", 17)},
+       std::string_view("R\0\xff", 3), "(a int)\n1\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(loaded(c.text, c.name), c.expected) << c.about;
@@ -89,7 +92,7 @@ std::string repeated(std::string_view piece, std::size_t times, std::string_view
 
 std::string loadError(const std::string& text) {
   try {
-    Database(text).load("R");
+    loaded(text, "R");
   } catch (const Error& error) {
     return error.what();
   }
@@ -100,21 +103,29 @@ TEST(Database, KeepsToTheLimits) {
   const std::string fifty = "R(" + repeated("c int", 50, ", ") + ")";
   const std::string fiftyFields = repeated("1", 50, ",");
   EXPECT_EQ(loaded("R\n" + fifty + "\n" + fiftyFields + "\n", "R").size(),
-            2 + fifty.size() + 1 + fiftyFields.size() + 1);
+            fifty.size() - 1 + 1 + fiftyFields.size() + 1);
   EXPECT_EQ(loadError("R\n" + fifty.substr(0, fifty.size() - 1) + ", d int)\n"),
             "relation \"R\" has more than 50 columns (line 2)");
   EXPECT_EQ(loadError("R\nR(a int)\n2\n" + fiftyFields + ",1\n"),
             "relation \"R\", line 4: more than 50 fields");
 
   const std::string rows = repeated("1", 10000, "\n");
-  EXPECT_EQ(Database("R\nR(a int)\n" + rows + "\n").load("R")->getN(), 10000u);
+  EXPECT_EQ(loaded("R\nR(a int)\n" + rows + "\n", "R").size(), std::string("(a int)\n").size() + 2 * 10000);
   EXPECT_EQ(loadError("R\nR(a int)\n" + rows + "\n1\n"),
             "relation \"R\" has more than 10000 rows (line 10003)");
 }
 
-TEST(ResultText, CopiesLinesWithLineFeedsAndAppendsTheBlock) {
-  Relation relation = *Database("R\nR(a int)\n1\n").load("R");
-  relation.setName("");
+std::string result(std::string_view database) {
+  TextSource source(database);
+  Relation relation;
+  relation.setColumns({Column("a int")});
+  relation.addRow(Row(std::vector<std::string_view>{"1"}));
+  std::string out;
+  writeResult(source, relation, [&](std::string_view text) { out.append(text); });
+  return out;
+}
+
+TEST(WriteResult, CopiesLinesWithLineFeedsAndAppendsTheBlock) {
   const struct {
     std::string_view database, expected;
   } cases[] = {
@@ -122,10 +133,32 @@ TEST(ResultText, CopiesLinesWithLineFeedsAndAppendsTheBlock) {
       {"R\nR(a int)\n1", "R\nR(a int)\n1\n\n(a int)\n1\n\n"},
       {"R\r\nR(a int)\r\n1\r\n", "R\nR(a int)\n1\n\n(a int)\n1\n\n"},
       {"R\r\nx\ry\r", "R\nx\ry\r\n\n(a int)\n1\n\n"},
+      {"R\r\r\n", "R\r\n\n(a int)\n1\n\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(resultText(c.database, relation), c.expected);
+    EXPECT_EQ(result(c.database), c.expected);
   }
+}
+
+// The database is read a piece at a time: what straddles two pieces must be
+// read as if it were whole, wherever the cut falls.
+TEST(Database, ReadsAcrossPieces) {
+  constexpr std::size_t piece = 256 * 1024;
+  for (std::size_t shift = 0; shift < 12; ++shift) {
+    // A header and a line end that straddle the first cut.
+    std::string text = "R\r\n" + std::string(piece - 8 + shift, 'x') + "\r\nR(a int)\r\n1\r\n";
+    EXPECT_EQ(loaded(text, "R"), "(a int)\n1\n") << shift;
+    std::string expected = text;
+    for (std::size_t pair = expected.find("\r\n"); pair != std::string::npos;
+         pair = expected.find("\r\n")) {
+      expected.erase(pair, 1);
+    }
+    EXPECT_EQ(result(text), expected + "\n(a int)\n1\n\n") << shift;
+  }
+  const std::string longName(piece + 10, 'N');
+  EXPECT_EQ(loaded("q\n" + longName + "(a int)\n5\n", longName), "(a int)\n5\n");
+  const std::string longLine(3 * piece, 'y');
+  EXPECT_EQ(loaded("q\nR(a int)\n" + longLine + "\n", "R"), "(a int)\n" + longLine + "\n");
 }
 
 }  // namespace

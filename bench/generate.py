@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""Deterministic workloads at raeval's limits, for bench/run.py.
+
+Each workload is a folder with the database file (query on its first line),
+a CSV copy of every relation of the database, and an SQL script that makes
+the sqlite3 shell import those copies and compute the same rows.
+"""
+
+import os
+import random
+import sys
+from dataclasses import dataclass, field
+
+WORDS = ["alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf",
+         "hotel", "india", "juliet", "kilo", "lima", "mike", "november"]
+
+
+@dataclass
+class Relation:
+    name: str
+    columns: list  # (name, "int" or "char(N)")
+    rows: list = field(default_factory=list)  # lists of field texts
+
+    def header(self):
+        return f"{self.name}({', '.join(f'{n} {t}' for n, t in self.columns)})"
+
+
+@dataclass
+class Workload:
+    name: str
+    query: str
+    relations: list
+    sql: str  # a SELECT giving the same rows as the query
+
+
+def word(rng):
+    return rng.choice(WORDS)
+
+
+def text_column(rng, width):
+    letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    return "".join(rng.choice(letters) for _ in range(rng.randint(1, width)))
+
+
+def load_and_copy(rng):
+    columns = [("id", "int"), ("name", "char(16)"), ("city", "char(10)"),
+               ("qty", "int"), ("price", "int"), ("note", "char(32)")]
+    relations = []
+    for t in range(200):
+        relation = Relation(f"T{t:03d}", columns)
+        for i in range(2000):
+            relation.rows.append([str(i), text_column(rng, 16), word(rng),
+                                  str(rng.randint(0, 999)), str(rng.randint(0, 99999)),
+                                  text_column(rng, 32)])
+        relations.append(relation)
+    return Workload("load-20MB", "T195", relations, "SELECT * FROM T195")
+
+
+def project(rng):
+    columns = [("k1", "int"), ("k2", "char(8)"), ("k3", "int"), ("x1", "int"),
+               ("x2", "char(10)"), ("x3", "int"), ("x4", "char(6)"), ("x5", "int")]
+    relation = Relation("R", columns)
+    for _ in range(10000):
+        relation.rows.append([str(rng.randint(0, 20)), word(rng), str(rng.randint(0, 5)),
+                              str(rng.randint(0, 10**6)), text_column(rng, 10),
+                              str(rng.randint(-500, 500)), text_column(rng, 6),
+                              str(rng.randint(0, 9))])
+    return Workload("project", "project(R, k2, k1, k3)", [relation],
+                    "SELECT DISTINCT k2, k1, k3 FROM R ORDER BY k2, k1, k3")
+
+
+def overlapping_pair(rng):
+    columns = [("id", "int"), ("name", "char(10)"), ("score", "int"), ("city", "char(8)")]
+    made = {}
+
+    def row(i):
+        if i not in made:
+            made[i] = [str(i), text_column(rng, 10), str(rng.randint(0, 1000)), word(rng)]
+        return made[i]
+
+    a, b = Relation("A", columns), Relation("B", columns)
+    a.rows = [row(i) for i in range(5000)]
+    b.rows = [row(i) for i in range(2500, 7500)]
+    rng.shuffle(a.rows)
+    rng.shuffle(b.rows)
+    return [a, b]
+
+
+def union(rng):
+    return Workload("union", "union(A, B)", overlapping_pair(rng),
+                    "SELECT * FROM A UNION SELECT * FROM B")
+
+
+def minus(rng):
+    return Workload("minus", "minus(A, B)", overlapping_pair(rng),
+                    "SELECT * FROM A EXCEPT SELECT * FROM B")
+
+
+def product(rng):
+    a = Relation("A", [(f"a{i}", "int" if i % 2 == 0 else "char(8)") for i in range(5)])
+    b = Relation("B", [(f"b{i}", "int" if i % 2 == 0 else "char(8)") for i in range(5)])
+    for relation in (a, b):
+        for _ in range(100):
+            relation.rows.append([str(rng.randint(0, 10**5)) if i % 2 == 0 else text_column(rng, 8)
+                                  for i in range(5)])
+    return Workload("product", "product(A, B)", [a, b], "SELECT * FROM A, B")
+
+
+def condition(rng, leaves, columns):
+    """A random condition of `leaves` comparisons, as (raeval, SQL) texts."""
+    if leaves == 1:
+        name, kind = rng.choice(columns)
+        if kind == "int":
+            op, sql = rng.choice([("LT", "<"), ("LTE", "<="), ("GT", ">"), ("GTE", ">="),
+                                  ("EQ", "="), ("NEQ", "<>")])
+            value = str(rng.randint(0, 20))
+            return f"{op}({name}, {value})", f"{name} {sql} {value}"
+        op, sql = rng.choice([("EQ", "="), ("NEQ", "<>"), ("LT", "<"), ("GTE", ">=")])
+        value = word(rng)
+        return f"{op}({name}, {value})", f"{name} {sql} '{value}'"
+    if rng.random() < 0.2:
+        inner, inner_sql = condition(rng, leaves, columns)
+        return f"NOT({inner})", f"NOT ({inner_sql})"
+    split = rng.randint(1, leaves - 1)
+    left, left_sql = condition(rng, split, columns)
+    right, right_sql = condition(rng, leaves - split, columns)
+    op = rng.choice(["AND", "OR"])
+    return f"{op}({left}, {right})", f"({left_sql}) {op} ({right_sql})"
+
+
+def select(rng):
+    columns = [("a", "int"), ("b", "char(10)"), ("c", "int"), ("d", "char(10)"),
+               ("e", "int"), ("f", "int"), ("g", "char(10)"), ("h", "int")]
+    relation = Relation("R", columns)
+    for _ in range(10000):
+        relation.rows.append([str(rng.randint(0, 20)) if kind == "int" else word(rng)
+                              for _, kind in columns])
+    text, sql = condition(rng, 20, columns)
+    return Workload("select", f"select(R, {text})", [relation], f"SELECT * FROM R WHERE {sql}")
+
+
+def wide(rng):
+    columns = [(f"c{i}", "int" if i % 2 == 0 else "char(8)") for i in range(50)]
+    relation = Relation("R", columns)
+    for _ in range(10000):
+        relation.rows.append([str(rng.randint(0, 3)) if i < 6 and i % 2 == 0
+                              else word(rng) if i < 6
+                              else str(rng.randint(0, 10**6)) if i % 2 == 0
+                              else text_column(rng, 8) for i in range(50)])
+    names = [f"c{i}" for i in range(25)]
+    return Workload("wide", f"project(R, {', '.join(names)})", [relation],
+                    f"SELECT DISTINCT {', '.join(names)} FROM R ORDER BY {', '.join(names)}")
+
+
+def deep(rng, levels):
+    """select and rename in turn, `levels` deep, over a small relation."""
+    relation = Relation("R", [("a", "int"), ("b", "char(6)")])
+    relation.rows = [[str(i), word(rng)] for i in range(200)]
+    query, names, bounds = "R", ("a", "b"), []
+    for level in range(levels):
+        if level % 2 == 0:
+            bound = level * 100 // levels
+            bounds.append(bound)
+            query = f"select({query}, GTE({names[0]}, {bound}))"
+        else:
+            names = ("x", "y") if names[0] == "a" else ("a", "b")
+            query = f"rename({query}, S{level}({names[0]}, {names[1]}))"
+    where = " AND ".join(f"a >= {bound}" for bound in bounds)
+    return Workload(f"deep-{levels}", query, [relation], f"SELECT * FROM R WHERE {where}")
+
+
+def sql_type(kind):
+    return "INTEGER" if kind == "int" else "TEXT"
+
+
+def write(workload, folder):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "database.db"), "w") as out:
+        out.write(workload.query + "\n")
+        for relation in workload.relations:
+            out.write(relation.header() + "\n")
+            out.writelines(",".join(row) + "\n" for row in relation.rows)
+            out.write("\n")
+    script = [".mode csv"]
+    for relation in workload.relations:
+        with open(os.path.join(folder, relation.name + ".csv"), "w") as out:
+            out.writelines(",".join(row) + "\n" for row in relation.rows)
+        columns = ", ".join(f"{n} {sql_type(k)}" for n, k in relation.columns)
+        script.append(f"CREATE TABLE {relation.name}({columns});")
+        script.append(f".import {relation.name}.csv {relation.name}")
+    script += [".output sqlite.csv", workload.sql + ";"]
+    with open(os.path.join(folder, "query.sql"), "w") as out:
+        out.write("\n".join(script) + "\n")
+
+
+MAKERS = [load_and_copy, project, union, minus, product, select, wide,
+          lambda rng: deep(rng, 400), lambda rng: deep(rng, 1000)]
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "out")
+    for maker in MAKERS:
+        workload = maker(random.Random(20261216))
+        write(workload, os.path.join(root, workload.name))
+        print(workload.name)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Times raeval against the sqlite3 shell and against cat on the workloads
+of generate.py, and checks that raeval's rows equal sqlite3's.
+
+Each command runs as a whole process, several times, under hyperfine; the
+table shows the median wall time, and the peak resident memory of one run as
+/usr/bin/time reports it.
+
+    bench/run.py [--runs N] [--raeval PATH] [WORKLOAD ...]
+"""
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+MIB = 1024 * 1024
+
+
+def timed(commands, cwd, runs):
+    """Median wall seconds of each shell command, by hyperfine."""
+    report = os.path.join(cwd, "hyperfine.json")
+    subprocess.run(["hyperfine", "--style", "none", "--warmup", "2", "--runs", str(runs),
+                    "--export-json", report] + commands, cwd=cwd, check=True,
+                   stdout=subprocess.DEVNULL)
+    with open(report) as f:
+        return [result["median"] for result in json.load(f)["results"]]
+
+
+def peak_memory(command, cwd, stdin_path=None):
+    """Peak resident memory, in bytes, of one run of `command`."""
+    with open(stdin_path or os.devnull, "rb") as stdin:
+        run = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, cwd=cwd, stdin=stdin,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+    return int(run.stderr.decode().strip().splitlines()[-1]) * 1024
+
+
+def result_rows(result_path, database_path):
+    """The rows of the result block that raeval appended to the database copy."""
+    with open(database_path, "rb") as f:
+        copied = f.read()
+    with open(result_path, "rb") as f:
+        result = f.read()
+    assert result.startswith(copied), "the result does not begin with the database"
+    lines = result[len(copied):].decode().split("\n")
+    return sorted(lines[2:-2])  # "", header, rows..., "", ""
+
+
+def sqlite_rows(path):
+    with open(path) as f:
+        return sorted(line.rstrip("\n") for line in f)
+
+
+def build():
+    subprocess.run(["cmake", "--preset", "release"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", "--preset", "release", "--target", "raeval"], cwd=ROOT,
+                   check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(ROOT, "build", "release", "raeval")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--raeval", help="the raeval binary (default: build the release preset)")
+    parser.add_argument("workloads", nargs="*")
+    options = parser.parse_args()
+    for tool, package in (("sqlite3", "sqlite3"), ("hyperfine", "hyperfine"), ("/usr/bin/time", "time")):
+        if shutil.which(tool) is None:
+            sys.exit(f"{tool} is needed (Debian: apt-get install {package})")
+
+    raeval = options.raeval or build()
+    out = os.path.join(HERE, "out")
+    subprocess.run([sys.executable, os.path.join(HERE, "generate.py"), out], check=True,
+                   stdout=subprocess.DEVNULL)
+    names = options.workloads or sorted(os.listdir(out), key=lambda n: (n.startswith("deep"), n))
+
+    header = ("workload", "db MiB", "raeval ms", "sqlite3 ms", "cat ms", "raeval/sqlite3",
+              "raeval/cat", "raeval MiB", "limit MiB", "sqlite3 MiB", "rows")
+    print("| " + " | ".join(header) + " |")
+    print("|" + "---|" * len(header))
+    failed = False
+    for name in names:
+        folder = os.path.join(out, name)
+        database = os.path.join(folder, "database.db")
+        size = os.path.getsize(database)
+        result = os.path.join(folder, "raeval.out")
+        raeval_time, sqlite_time, cat_time = timed(
+            [f"{raeval} database.db raeval.out", "sqlite3 :memory: < query.sql",
+             "cat database.db > cat.out"], folder, options.runs)
+        raeval_peak = peak_memory([raeval, "database.db", "raeval.out"], folder)
+        sqlite_peak = peak_memory(["sqlite3", ":memory:"], folder, os.path.join(folder, "query.sql"))
+        same = result_rows(result, database) == sqlite_rows(os.path.join(folder, "sqlite.csv"))
+        limit = 2 * size + 16 * MIB
+        failed |= not same or raeval_peak > limit
+        print(f"| {name} | {size / MIB:.1f} | {raeval_time * 1000:.1f} | {sqlite_time * 1000:.1f} "
+              f"| {cat_time * 1000:.1f} | {raeval_time / sqlite_time:.3f} "
+              f"| {raeval_time / cat_time:.2f} | {raeval_peak / MIB:.1f} | {limit / MIB:.1f} "
+              f"| {sqlite_peak / MIB:.1f} | {'same' if same else 'DIFFERENT'} |")
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,17 @@
+#include "store/Source.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace raeval {
+
+std::size_t TextSource::read(std::uint64_t offset, char* buffer, std::size_t size) {
+  if (offset >= text.size()) {
+    return 0;
+  }
+  const std::size_t count = std::min<std::uint64_t>(size, text.size() - offset);
+  std::memcpy(buffer, text.data() + offset, count);
+  return count;
+}
+
+}  // namespace raeval
