@@ -11,7 +11,7 @@ namespace raeval {
 namespace {
 
 // How much of the source is read at a time.
-constexpr std::size_t CHUNK = 256 * 1024;
+constexpr std::size_t CHUNK = 64 * 1024;
 
 // The lines of a source from an offset on, with the offset of each; a line
 // longer than the buffer grows it.
@@ -107,7 +107,8 @@ std::optional<std::uint64_t> Database::findHeader(std::string_view name) {
   // find every "(" and look back, reading on with an overlap of NAME and its
   // line feed, so that a header across two reads is seen whole.
   const std::size_t back = name.size() + 1;
-  std::string buffer(std::max(CHUNK, 2 * back), '\0');
+  std::string& buffer = scratch;
+  buffer.resize(std::max(CHUNK, 2 * back));
   std::uint64_t offset = *blocksStart - 1;
   while (true) {
     const std::size_t got = source.read(offset, buffer.data(), buffer.size());
@@ -127,7 +128,8 @@ std::optional<std::uint64_t> Database::findHeader(std::string_view name) {
 
 std::size_t Database::lineNumberAt(std::uint64_t offset) {
   std::size_t line = 1;
-  std::string buffer(CHUNK, '\0');
+  std::string& buffer = scratch;
+  buffer.resize(CHUNK);
   for (std::uint64_t at = 0; at < offset;) {
     const std::size_t got = source.read(at, buffer.data(), std::min<std::uint64_t>(CHUNK, offset - at));
     if (got == 0) {
@@ -233,10 +235,9 @@ void writeResult(Source& source, const Relation& result, const Sink& write) {
   if (heldReturn) {
     write("\r");
   }
-  std::string block = last == '\n' ? "\n" : "\n\n";
-  result.write(block);
-  block += '\n';
-  write(block);
+  write(last == '\n' ? "\n" : "\n\n");
+  result.write(write);
+  write("\n");
 }
 
 }  // namespace raeval

@@ -57,6 +57,7 @@ class Database {
   // nowhere when the query line is the whole database.
   std::optional<std::uint64_t> blocksStart;
   std::unordered_map<std::string, std::unique_ptr<Block>> blocks;
+  std::string scratch;  // one buffer for every search, so memory is touched once
 };
 
 // Writes the result file's text: the database text line by line, each line

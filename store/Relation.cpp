@@ -34,7 +34,12 @@ void Relation::bubbleSort() {
   std::stable_sort(rows.begin(), rows.end());
 }
 
-void Relation::write(std::string& out) const {
+void Relation::write(const Sink& sink) const {
+  // Lines are gathered a piece at a time, so that a large result is never
+  // held whole.
+  constexpr std::size_t PIECE = 64 * 1024;
+  std::string out;
+  out.reserve(PIECE);
   out += name;
   out += '(';
   for (std::size_t i = 0; i < columns->size(); ++i) {
@@ -52,7 +57,12 @@ void Relation::write(std::string& out) const {
       out += row[i];
     }
     out += '\n';
+    if (out.size() >= PIECE) {
+      sink(out);
+      out.clear();
+    }
   }
+  sink(out);
 }
 
 }  // namespace raeval

@@ -7,6 +7,7 @@
 
 #include "store/Column.h"
 #include "store/Row.h"
+#include "store/Source.h"
 
 namespace raeval {
 
@@ -49,8 +50,8 @@ class Relation {
   // A stable ascending sort by Row::operator<.
   void bubbleSort();
 
-  // Appends the relation as a block: the header line and one line per row.
-  void write(std::string& out) const;
+  // Writes the relation as a block: the header line and one line per row.
+  void write(const Sink& sink) const;
 
  private:
   std::string name;

@@ -11,7 +11,7 @@ namespace {
 
 std::string written(const Relation& relation) {
   std::string out;
-  relation.write(out);
+  relation.write([&](std::string_view text) { out.append(text); });
   return out;
 }
 

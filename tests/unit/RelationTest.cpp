@@ -26,7 +26,7 @@ Relation relationOf(std::initializer_list<std::string_view> definitions,
 
 std::string written(const Relation& relation) {
   std::string out;
-  relation.write(out);
+  relation.write([&](std::string_view text) { out.append(text); });
   return out;
 }
 
