@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the fuzzer and runs it for SECONDS (default 60) over a corpus
+# seeded with the databases of the end-to-end cases. Any crash, sanitizer
+# report, time-out (1 s an input) or memory excess (2 GB) fails the run and
+# leaves the input under build/fuzz/artifacts/.
+#
+#   fuzz/run.sh [SECONDS] [extra libFuzzer flags...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+corpus=build/fuzz/corpus
+artifacts=build/fuzz/artifacts
+mkdir -p "$corpus" "$artifacts"
+for case_file in tests/cases/*.case; do
+  awk '
+    /^@@ database/ { inside = 1; noeol = ($3 == "noeol"); next }
+    /^@@ /         { inside = 0 }
+    inside         { text = text $0 "\n" }
+    END            { if (noeol) text = substr(text, 1, length(text) - 1); printf "%s", text }
+  ' "$case_file" > "$corpus/seed-$(basename "$case_file" .case)"
+done
+
+build/fuzz/fuzz/raeval_fuzz "$corpus" \
+  -dict=fuzz/raeval.dict -max_total_time="$seconds" -timeout=1 \
+  -rss_limit_mb=2048 -malloc_limit_mb=2048 -max_len=16384 \
+  -artifact_prefix="$artifacts/" -print_final_stats=1 "$@"
