@@ -30,12 +30,14 @@ bool NEQ::getValue(const Row& row) const {
 }
 
 int OrderComparison::order(const Row& row) const {
-  if (row.getType(left) == 0 && row.getType(right) == 0) {
-    const std::int64_t a = toInteger(row[left]);
-    const std::int64_t b = toInteger(row[right]);
-    return (a > b) - (a < b);
+  const Row::Term a = row.resolve(left);
+  const Row::Term b = row.resolve(right);
+  if (a.type == 0 && b.type == 0) {
+    const std::int64_t x = toInteger(a.text);
+    const std::int64_t y = toInteger(b.text);
+    return (x > y) - (x < y);
   }
-  return compareBytes(row[left], row[right]);
+  return compareBytes(a.text, b.text);
 }
 
 namespace {

@@ -80,6 +80,7 @@ std::string_view nextLine(std::string_view text, std::size_t& position) {
 Relation Block::read() const {
   Relation relation;
   relation.setColumns(columns);
+  relation.reserveRows(count);
   const Columns* own = &relation.getColumns();
   std::size_t position = 0;
   while (position < rows.size()) {
@@ -174,7 +175,8 @@ std::unique_ptr<Block> Database::readBlock(std::string_view name, std::uint64_t 
     throw Error("relation " + quote(name) + " has more than " + std::to_string(MAX_COLUMN) +
                 " columns (line " + std::to_string(lineNumberAt(offset)) + ")");
   }
-  std::string rows;
+  const std::uint64_t rowsStart = reader.tell();
+  std::uint64_t rowsEnd = rowsStart;
   std::size_t count = 0;
   while (reader.next(line, offset) && !line.empty()) {
     if (count == MAX_ROW) {
@@ -185,10 +187,14 @@ std::unique_ptr<Block> Database::readBlock(std::string_view name, std::uint64_t 
       throw Error("relation " + quote(name) + ", line " + std::to_string(lineNumberAt(offset)) +
                   ": more than " + std::to_string(MAX_COLUMN) + " fields");
     }
-    rows.append(line).append("\n");
     ++count;
+    rowsEnd = reader.tell();
   }
-  return std::make_unique<Block>(std::move(columns), std::move(rows));
+  // Read the data lines again, now that their extent is known, into text of
+  // just their size: growing it line by line would touch twice the memory.
+  std::string rows(rowsEnd - rowsStart, '\0');
+  rows.resize(source.read(rowsStart, rows.data(), rows.size()));
+  return std::make_unique<Block>(std::move(columns), std::move(rows), count);
 }
 
 const Block* Database::find(std::string_view name) {

@@ -23,14 +23,16 @@ std::string_view nextLine(std::string_view text, std::size_t& position);
 // are views into this text, so it must outlive them.
 class Block {
  public:
-  Block(Columns columns, std::string rows) : columns(std::move(columns)), rows(std::move(rows)) {}
+  Block(Columns columns, std::string rows, std::size_t count)
+      : columns(std::move(columns)), rows(std::move(rows)), count(count) {}
 
   // The block's relation, under no name.
   Relation read() const;
 
  private:
   Columns columns;
-  std::string rows;  // the data lines, each ended by "\n"
+  std::string rows;   // the data lines as they stand in the database
+  std::size_t count;  // how many there are
 };
 
 // The database: the query line, then relation blocks. Blocks are found and

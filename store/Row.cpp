@@ -19,31 +19,15 @@ Row::Row(std::string_view line, const Columns* columns) : columns(columns) {
   }
 }
 
-const Column* Row::findColumn(std::string_view name, std::size_t& position) const {
+Row::Term Row::resolve(std::string_view term) const {
   const std::size_t m = getM();
   for (std::size_t i = 0; i < m; ++i) {
-    if ((*columns)[i].getName() == name) {
-      position = i;
-      return &(*columns)[i];
+    const Column& column = (*columns)[i];
+    if (column.getName() == term) {
+      return {(*this)[i], column.getType()};
     }
   }
-  return nullptr;
-}
-
-int Row::getType(std::string_view term) const {
-  std::size_t position = 0;
-  if (const Column* column = findColumn(term, position)) {
-    return column->getType();
-  }
-  return !term.empty() && term.front() == '\'' ? 30 : 0;
-}
-
-std::string_view Row::operator[](std::string_view term) const {
-  std::size_t position = 0;
-  if (findColumn(term, position) != nullptr) {
-    return (*this)[position];
-  }
-  return term;
+  return {term, !term.empty() && term.front() == '\'' ? 30 : 0};
 }
 
 std::string_view Row::operator[](std::size_t position) const {

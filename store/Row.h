@@ -23,13 +23,18 @@ class Row {
   // the columns have are kept.
   Row(std::string_view line, const Columns* columns);
 
-  // The type of a term: the type of the first column of that name, or else
-  // that of a literal: 30 when it begins with a single quote, 0 otherwise.
-  int getType(std::string_view term) const;
+  // A term of a condition as it stands for this row. A term that names a
+  // column (the first of that name) is the row's field and has the column's
+  // type; any other term is a literal that stands for its own text, of type
+  // 30 when it begins with a single quote and 0 (int) otherwise.
+  struct Term {
+    std::string_view text;
+    int type;
+  };
+  Term resolve(std::string_view term) const;
 
-  // The field of the first column named `term`, or the term itself: a term
-  // that names no column is a literal that stands for its own text.
-  std::string_view operator[](std::string_view term) const;
+  int getType(std::string_view term) const { return resolve(term).type; }
+  std::string_view operator[](std::string_view term) const { return resolve(term).text; }
 
   // The field at a position; empty where no field was ever stored.
   std::string_view operator[](std::size_t position) const;
@@ -54,7 +59,6 @@ class Row {
   void dropSurplusFields();
 
  private:
-  const Column* findColumn(std::string_view name, std::size_t& position) const;
   int compareColumn(const Row& other, std::size_t position) const;
 
   std::vector<std::string_view> fields;

@@ -20,28 +20,15 @@ std::string_view trim(std::string_view text) {
 
 namespace {
 
-bool isWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// The white space atoi skips: blank, \t, \n, \v, \f and \r.
+bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-}  // namespace
-
-std::int64_t toInteger(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && isWhiteSpace(text[i])) {
-    ++i;
-  }
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  // Accumulate towards the sign's own limit so that the most negative value
-  // is reachable and nothing overflows on the way.
+// The digits from `i` on, saturating at the limit of the sign: accumulated
+// towards the sign's own limit, so that the most negative value is reachable
+// and nothing overflows on the way.
+std::int64_t saturatingDigits(std::string_view text, std::size_t i, bool negative) {
   constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
   std::int64_t value = 0;
@@ -60,6 +47,30 @@ std::int64_t toInteger(std::string_view text) {
     }
   }
   return value;
+}
+
+}  // namespace
+
+std::int64_t toInteger(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && isWhiteSpace(text[i])) {
+    ++i;
+  }
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Eighteen digits cannot overflow, so most numbers need no checks.
+  const std::size_t first = i;
+  std::int64_t value = 0;
+  for (; i < text.size() && isDigit(text[i]); ++i) {
+    if (i - first == 18) {
+      return saturatingDigits(text, first, negative);
+    }
+    value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
 }
 
 int compareBytes(std::string_view left, std::string_view right) {
