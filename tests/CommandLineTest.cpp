@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "Process.h"
@@ -107,6 +109,25 @@ TEST_F(CommandLine, ReportsFilesThatCannotBeReadOrWritten) {
   EXPECT_FALSE(fs::exists(folder / "out"));
   EXPECT_EQ(filesInFolder(), 2u);
   EXPECT_TRUE(fs::is_empty(folder / "dir"));
+}
+
+TEST_F(CommandLine, ReportsADatabaseFileThatCannotBeRead) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "the superuser reads every file";
+  }
+  fs::permissions(folder / "db", fs::perms::none);
+  const Outcome outcome = runRaeval(folder, "db out");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "raeval: error: cannot read database file \"db\": Permission denied\n");
+  EXPECT_FALSE(fs::exists(folder / "out"));
+}
+
+TEST_F(CommandLine, ReadsADatabaseFromStandardInputAndFromAPipe) {
+  EXPECT_EQ(runRaeval(folder, "/dev/stdin out < db").status, 0);
+  EXPECT_EQ(readAll(folder / "out"), RESULT);
+  fs::remove(folder / "out");
+  EXPECT_EQ(runRaeval(folder, "/dev/stdin out", "cat db").status, 0);
+  EXPECT_EQ(readAll(folder / "out"), RESULT);
 }
 
 TEST_F(CommandLine, RefusesToWriteOverTheDatabaseFile) {

@@ -60,10 +60,13 @@ inline std::string shellQuoted(const std::string& text) {
 }
 
 // Runs raeval with the given (already quoted) arguments in `folder`,
-// capturing its standard output, standard error and exit status.
-inline Outcome runRaeval(const TemporaryFolder& folder, const std::string& arguments) {
+// capturing its standard output, standard error and exit status; with a
+// `feeder`, a shell command whose output is piped into raeval.
+inline Outcome runRaeval(const TemporaryFolder& folder, const std::string& arguments,
+                         const std::string& feeder = "") {
   const std::filesystem::path out = folder / ".stdout", err = folder / ".stderr";
   const std::string command = "cd " + shellQuoted(folder.get().string()) + " && " +
+                              (feeder.empty() ? "" : feeder + " | ") +
                               shellQuoted(RAEVAL_BINARY) + " " + arguments + " >" +
                               shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
   const int raw = std::system(command.c_str());
