@@ -70,16 +70,14 @@ Relation evaluate(Database& database, std::string& output) {
 RunResult run(std::string_view databaseText) {
   RunResult outcome;
   TextSource source(databaseText);
-  std::string_view queryLine;
   try {
     Database database(source);
-    queryLine = database.getQueryLine();
     try {
       const Relation result = evaluate(database, outcome.output);
       outcome.result.reserve(databaseText.size() + 64);
       writeResult(source, result, [&](std::string_view text) { outcome.result.append(text); });
     } catch (const Error& error) {
-      outcome.error = describe(error, queryLine);
+      outcome.error = describe(error, database.getQueryLine());
     }
   } catch (const std::bad_alloc&) {
     outcome.result.clear();

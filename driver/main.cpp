@@ -24,7 +24,7 @@ void put(std::FILE* stream, std::string_view text) {
   std::fflush(stream);
 }
 
-int evaluate(const std::string& ifname, const std::string& ofname) {
+int runOnFiles(const std::string& ifname, const std::string& ofname) {
   using namespace raeval;
   if (sameFile(ifname, ofname)) {
     throw Error("the result file " + quote(ofname) + " is the database file");
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    return evaluate(std::string(arguments[0]), std::string(arguments[1]));
+    return runOnFiles(std::string(arguments[0]), std::string(arguments[1]));
   } catch (const raeval::Error& error) {
     put(stderr, raeval::describe(error));
   } catch (const std::exception& error) {
