@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "driver/Keywords.h"
 #include "store/Error.h"
 #include "store/Text.h"
 
@@ -42,33 +43,23 @@ int OrderComparison::order(const Row& row) const {
 
 namespace {
 
-using Factory = std::unique_ptr<Comparison> (*)(std::string_view arguments);
-
-template <class Node>
-std::unique_ptr<Comparison> make(std::string_view arguments) {
-  return std::make_unique<Node>(arguments);
-}
-
-struct Keyword {
-  std::string_view word;
-  Factory factory;
-};
-
 // The first keyword that is a prefix of the text decides, so LTE and GTE
 // stand before LT and GT.
-constexpr std::array keywords{
-    Keyword{"NEQ", make<NEQ>}, Keyword{"EQ", make<EQ>},   Keyword{"LTE", make<LTE>},
-    Keyword{"LT", make<LT>},   Keyword{"GTE", make<GTE>}, Keyword{"GT", make<GT>},
-};
+constexpr std::array<Keyword<Comparison>, 6> keywords{{
+    {"NEQ", make<Comparison, NEQ>},
+    {"EQ", make<Comparison, EQ>},
+    {"LTE", make<Comparison, LTE>},
+    {"LT", make<Comparison, LT>},
+    {"GTE", make<Comparison, GTE>},
+    {"GT", make<Comparison, GT>},
+}};
 
 }  // namespace
 
 std::unique_ptr<Comparison> compCreate(std::string_view text, ParseContext& context) {
   text = trim(text);
-  for (const Keyword& keyword : keywords) {
-    if (const std::optional<std::string_view> arguments = cutArguments(keyword.word, text)) {
-      return keyword.factory(*arguments);
-    }
+  if (const auto match = findKeyword<Comparison>(keywords, text)) {
+    return match->first->factory(match->second, context);
   }
   std::string line = "SYNTAX ERROR! - unknown comparison: \"";
   line.append(text).append("\"");

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "driver/Keywords.h"
 #include "store/Text.h"
 
 namespace raeval {
@@ -19,33 +20,19 @@ NOT::NOT(std::string_view arguments, ParseContext& context) : cond(condCreate(ar
 
 namespace {
 
-using Factory = std::unique_ptr<Condition> (*)(std::string_view arguments, ParseContext& context);
-
-template <class Node>
-std::unique_ptr<Condition> make(std::string_view arguments, ParseContext& context) {
-  return std::make_unique<Node>(arguments, context);
-}
-
-struct Keyword {
-  std::string_view word;
-  Factory factory;
-};
-
-constexpr std::array keywords{
-    Keyword{"AND", make<AND>},
-    Keyword{"OR", make<OR>},
-    Keyword{"NOT", make<NOT>},
-};
+constexpr std::array<Keyword<Condition>, 3> keywords{{
+    {"AND", make<Condition, AND>},
+    {"OR", make<Condition, OR>},
+    {"NOT", make<Condition, NOT>},
+}};
 
 }  // namespace
 
 std::unique_ptr<Condition> condCreate(std::string_view text, ParseContext& context) {
   text = trim(text);
-  for (const Keyword& keyword : keywords) {
-    if (const std::optional<std::string_view> arguments = cutArguments(keyword.word, text)) {
-      const ParseContext::Level level = context.enterCondition(text);
-      return keyword.factory(*arguments, context);
-    }
+  if (const auto match = findKeyword<Condition>(keywords, text)) {
+    const ParseContext::Level level = context.enterCondition(text);
+    return match->first->factory(match->second, context);
   }
   return std::make_unique<CondIdentity>(text, context);
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "driver/Identity.h"
+#include "driver/Keywords.h"
 #include "operators/Product.h"
 #include "operators/Project.h"
 #include "operators/Rename.h"
@@ -14,35 +15,24 @@ namespace raeval {
 
 namespace {
 
-using Factory = std::unique_ptr<Expression> (*)(std::string_view arguments, ParseContext& context);
-
-template <class Node>
-std::unique_ptr<Expression> make(std::string_view arguments, ParseContext& context) {
-  return std::make_unique<Node>(arguments, context);
-}
-
-struct Keyword {
-  std::string_view word;
-  Factory factory;
-};
-
-// One row per operator. A keyword is an exact, case-sensitive prefix of the
-// trimmed text; none is a prefix of another, so the order does not matter.
-constexpr std::array keywords{
-    Keyword{"union", make<Union>},     Keyword{"minus", make<Minus>},
-    Keyword{"product", make<Product>}, Keyword{"project", make<Project>},
-    Keyword{"rename", make<Rename>},   Keyword{"select", make<Select>},
-};
+// One row per operator. None of the keywords is a prefix of another, so the
+// order does not matter.
+constexpr std::array<Keyword<Expression>, 6> keywords{{
+    {"union", make<Expression, Union>},
+    {"minus", make<Expression, Minus>},
+    {"product", make<Expression, Product>},
+    {"project", make<Expression, Project>},
+    {"rename", make<Expression, Rename>},
+    {"select", make<Expression, Select>},
+}};
 
 }  // namespace
 
 std::unique_ptr<Expression> create(std::string_view text, ParseContext& context) {
   text = trim(text);
-  for (const Keyword& keyword : keywords) {
-    if (const std::optional<std::string_view> arguments = cutArguments(keyword.word, text)) {
-      const ParseContext::Level level = context.enterExpression(text);
-      return keyword.factory(*arguments, context);
-    }
+  if (const auto match = findKeyword<Expression>(keywords, text)) {
+    const ParseContext::Level level = context.enterExpression(text);
+    return match->first->factory(match->second, context);
   }
   return std::make_unique<Identity>(text, context);
 }

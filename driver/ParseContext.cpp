@@ -76,6 +76,16 @@ std::pair<std::string_view, std::string_view> ParseContext::splitInTwo(
   return {trim(text.substr(0, comma)), trim(text.substr(comma + 1))};
 }
 
+std::pair<std::string_view, std::string_view> ParseContext::splitAtFirst(
+    std::string_view text, const std::string& problem) const {
+  text = trim(text);
+  const std::size_t comma = topLevelComma(text);
+  if (comma == std::string_view::npos) {
+    throw Error(problem, text);
+  }
+  return {trim(text.substr(0, comma)), text.substr(comma + 1)};
+}
+
 void ParseContext::print(std::string_view text) {
   output.append(text);
   output += '\n';

@@ -47,6 +47,12 @@ class ParseContext {
   std::pair<std::string_view, std::string_view> splitInTwo(std::string_view text,
                                                            const std::string& problem) const;
 
+  // Splits `text` at its first top-level comma into the trimmed operand
+  // before it and all that follows it; an Error with `problem` when it has
+  // none.
+  std::pair<std::string_view, std::string_view> splitAtFirst(std::string_view text,
+                                                             const std::string& problem) const;
+
   // Adds a line to standard output.
   void print(std::string_view line);
 

@@ -12,13 +12,13 @@ Relation Product::getRelation() const {
   if (m > MAX_COLUMN) {
     throw Error(
         "product gives " + std::to_string(m) + " columns, more than " + std::to_string(MAX_COLUMN),
-        where);
+        operands.text);
   }
   const std::size_t n = a.getN() * b.getN();
   if (n > MAX_ROW) {
     throw Error(
         "product gives " + std::to_string(n) + " rows, more than " + std::to_string(MAX_ROW),
-        where);
+        operands.text);
   }
   Relation result;
   Columns columns = a.getColumns();

@@ -13,12 +13,11 @@ namespace raeval {
 class Product : public Expression {
  public:
   Product(std::string_view arguments, ParseContext& context)
-      : operands(arguments, context, "product"), where(arguments) {}
+      : operands(arguments, context, "product") {}
   Relation getRelation() const override;
 
  private:
   Operands operands;
-  std::string_view where;
 };
 
 }  // namespace raeval

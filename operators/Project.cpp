@@ -5,19 +5,14 @@
 
 #include "driver/Create.h"
 #include "operators/ColumnNames.h"
-#include "store/Error.h"
-#include "store/Text.h"
 
 namespace raeval {
 
 Project::Project(std::string_view arguments, ParseContext& context) {
-  arguments = trim(arguments);
-  const std::size_t comma = context.topLevelComma(arguments);
-  if (comma == std::string_view::npos) {
-    throw Error("project takes an expression and column names: project(E, c1, ..., ck)", arguments);
-  }
-  expr = create(arguments.substr(0, comma), context);
-  names = columnNames(arguments.substr(comma + 1), "project");
+  const auto [operand, list] = context.splitAtFirst(
+      arguments, "project takes an expression and column names: project(E, c1, ..., ck)");
+  expr = create(operand, context);
+  names = columnNames(list, "project");
 }
 
 namespace {

@@ -8,13 +8,9 @@
 namespace raeval {
 
 Rename::Rename(std::string_view arguments, ParseContext& context) {
-  arguments = trim(arguments);
-  const std::size_t comma = context.topLevelComma(arguments);
-  if (comma == std::string_view::npos) {
-    throw Error("rename takes an expression and new names: rename(E, S(c1, ..., ck))", arguments);
-  }
-  expr = create(arguments.substr(0, comma), context);
-  const std::string_view renaming = arguments.substr(comma + 1);
+  const auto [operand, renaming] = context.splitAtFirst(
+      arguments, "rename takes an expression and new names: rename(E, S(c1, ..., ck))");
+  expr = create(operand, context);
   const std::size_t open = renaming.find('(');
   if (open == std::string_view::npos) {
     throw Error("rename needs the new column names in parentheses: S(c1, ..., ck)", renaming);

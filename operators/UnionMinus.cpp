@@ -6,7 +6,8 @@
 
 namespace raeval {
 
-Operands::Operands(std::string_view arguments, ParseContext& context, std::string_view keyword) {
+Operands::Operands(std::string_view arguments, ParseContext& context, std::string_view keyword)
+    : text(arguments) {
   const auto [first, second] = context.splitInTwo(
       arguments, std::string(keyword) + " takes exactly two operands separated by a comma");
   left = create(first, context);
@@ -19,8 +20,7 @@ namespace {
 // when it is less than the current row of A; equal rows pair off, A's row
 // standing for both; otherwise A's row is taken. With a total order this is
 // the sorted union (or difference, when B's rows are dropped) of the two.
-Relation merge(const Operands& operands, bool keepRowsOfB, std::string_view keyword,
-               std::string_view where) {
+Relation merge(const Operands& operands, bool keepRowsOfB, std::string_view keyword) {
   Relation a = operands.left->getRelation();
   Relation b = operands.right->getRelation();
   a.bubbleSort();
@@ -32,7 +32,7 @@ Relation merge(const Operands& operands, bool keepRowsOfB, std::string_view keyw
   const auto append = [&](Row& row) {
     if (result.getN() == MAX_ROW) {
       throw Error(std::string(keyword) + " gives more than " + std::to_string(MAX_ROW) + " rows",
-                  where);
+                  operands.text);
     }
     result.addRow(std::move(row));
   };
@@ -60,11 +60,11 @@ Relation merge(const Operands& operands, bool keepRowsOfB, std::string_view keyw
 }  // namespace
 
 Relation Union::getRelation() const {
-  return merge(operands, true, "union", where);
+  return merge(operands, true, "union");
 }
 
 Relation Minus::getRelation() const {
-  return merge(operands, false, "minus", where);
+  return merge(operands, false, "minus");
 }
 
 }  // namespace raeval

@@ -15,6 +15,7 @@ struct Operands {
 
   std::unique_ptr<Expression> left;
   std::unique_ptr<Expression> right;
+  std::string_view text;  // the argument text, which errors of the result point at
 };
 
 // union(E1, E2): the rows of either operand, in ascending order, a row that
@@ -22,12 +23,11 @@ struct Operands {
 class Union : public Expression {
  public:
   Union(std::string_view arguments, ParseContext& context)
-      : operands(arguments, context, "union"), where(arguments) {}
+      : operands(arguments, context, "union") {}
   Relation getRelation() const override;
 
  private:
   Operands operands;
-  std::string_view where;
 };
 
 // minus(E1, E2): the rows of E1 that no row of E2 equals in text, in
@@ -35,12 +35,11 @@ class Union : public Expression {
 class Minus : public Expression {
  public:
   Minus(std::string_view arguments, ParseContext& context)
-      : operands(arguments, context, "minus"), where(arguments) {}
+      : operands(arguments, context, "minus") {}
   Relation getRelation() const override;
 
  private:
   Operands operands;
-  std::string_view where;
 };
 
 }  // namespace raeval
