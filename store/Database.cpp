@@ -132,7 +132,8 @@ std::size_t Database::lineNumberAt(std::uint64_t offset) {
   std::string& buffer = scratch;
   buffer.resize(CHUNK);
   for (std::uint64_t at = 0; at < offset;) {
-    const std::size_t got = source.read(at, buffer.data(), std::min<std::uint64_t>(CHUNK, offset - at));
+    const std::size_t got =
+        source.read(at, buffer.data(), std::min<std::uint64_t>(CHUNK, offset - at));
     if (got == 0) {
       break;
     }

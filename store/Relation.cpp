@@ -1,6 +1,8 @@
 #include "store/Relation.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 
 #include "store/Error.h"
 #include "store/Limits.h"
@@ -31,7 +33,35 @@ void Relation::addRow(Row row) {
 }
 
 void Relation::bubbleSort() {
-  std::stable_sort(rows.begin(), rows.end());
+  // A sort compares each row many times: read the numbers of the int
+  // columns once, then sort the positions of the rows.
+  const Columns& list = *columns;
+  std::vector<std::size_t> slot(list.size());
+  std::size_t ints = 0;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    slot[i] = list[i].getType() == 0 ? ints++ : 0;
+  }
+  std::vector<std::int64_t> numbers(rows.size() * ints);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (list[i].getType() == 0) {
+        numbers[r * ints + slot[i]] = toInteger(rows[r][i]);
+      }
+    }
+  }
+  std::vector<std::uint32_t> order(rows.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return rows[a].precedes(
+        rows[b], [&](std::size_t i) { return numbers[a * ints + slot[i]]; },
+        [&](std::size_t i) { return numbers[b * ints + slot[i]]; });
+  });
+  std::vector<Row> sorted;
+  sorted.reserve(rows.size());
+  for (const std::uint32_t position : order) {
+    sorted.push_back(std::move(rows[position]));
+  }
+  rows = std::move(sorted);
 }
 
 void Relation::write(const Sink& sink) const {

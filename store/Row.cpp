@@ -44,32 +44,6 @@ bool Row::operator==(const Row& other) const {
   return true;
 }
 
-int Row::compareColumn(const Row& other, std::size_t position) const {
-  const std::string_view mine = (*this)[position];
-  const std::string_view theirs = other[position];
-  if ((*columns)[position].getType() != 0) {
-    return compareBytes(mine, theirs);
-  }
-  const std::int64_t a = toInteger(mine);
-  const std::int64_t b = toInteger(theirs);
-  return (a > b) - (a < b);
-}
-
-bool Row::operator<(const Row& other) const {
-  const std::size_t m = getM();
-  for (std::size_t i = 0; i < m; ++i) {
-    if (const int order = compareColumn(other, i); order != 0) {
-      return order < 0;
-    }
-  }
-  for (std::size_t i = 0; i < m; ++i) {
-    if (const int order = compareBytes((*this)[i], other[i]); order != 0) {
-      return order < 0;
-    }
-  }
-  return false;
-}
-
 void Row::dropSurplusFields() {
   if (fields.size() > getM()) {
     fields.resize(getM());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "store/Column.h"
+#include "store/Text.h"
 
 namespace raeval {
 
@@ -46,7 +47,38 @@ class Row {
   // columns by value and char columns by bytes; rows equal in every column
   // (7 and 07 in an int column) are then ordered by the first field texts
   // that differ, so that sorting and merging always agree with ==.
-  bool operator<(const Row& other) const;
+  bool operator<(const Row& other) const {
+    return precedes(
+        other, [&](std::size_t i) { return toInteger((*this)[i]); },
+        [&](std::size_t i) { return toInteger(other[i]); });
+  }
+
+  // The same order, with the numbers of the int columns of this row and of
+  // the other read through the functions given, so that a sort can read
+  // each number once rather than at every comparison.
+  template <class ThisNumber, class OtherNumber>
+  bool precedes(const Row& other, ThisNumber thisNumber, OtherNumber otherNumber) const {
+    const std::size_t m = getM();
+    for (std::size_t i = 0; i < m; ++i) {
+      int order = 0;
+      if ((*columns)[i].getType() == 0) {
+        const std::int64_t a = thisNumber(i);
+        const std::int64_t b = otherNumber(i);
+        order = (a > b) - (a < b);
+      } else {
+        order = compareBytes((*this)[i], other[i]);
+      }
+      if (order != 0) {
+        return order < 0;
+      }
+    }
+    for (std::size_t i = 0; i < m; ++i) {
+      if (const int order = compareBytes((*this)[i], other[i]); order != 0) {
+        return order < 0;
+      }
+    }
+    return false;
+  }
 
   // The column count of the relation that holds the row.
   std::size_t getM() const { return columns == nullptr ? 0 : columns->size(); }
@@ -59,8 +91,6 @@ class Row {
   void dropSurplusFields();
 
  private:
-  int compareColumn(const Row& other, std::size_t position) const;
-
   std::vector<std::string_view> fields;
   const Columns* columns = nullptr;
 };

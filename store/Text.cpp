@@ -1,5 +1,6 @@
 #include "store/Text.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace raeval {
@@ -21,9 +22,13 @@ std::string_view trim(std::string_view text) {
 namespace {
 
 // The white space atoi skips: blank, \t, \n, \v, \f and \r.
-bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isWhiteSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+bool isDigit(char c) {
+  return static_cast<unsigned char>(c - '0') < 10;
+}
 
 // The digits from `i` on, saturating at the limit of the sign: accumulated
 // towards the sign's own limit, so that the most negative value is reachable
@@ -63,12 +68,13 @@ std::int64_t toInteger(std::string_view text) {
   }
   // Eighteen digits cannot overflow, so most numbers need no checks.
   const std::size_t first = i;
+  const std::size_t stop = first + std::min<std::size_t>(text.size() - first, 18);
   std::int64_t value = 0;
-  for (; i < text.size() && isDigit(text[i]); ++i) {
-    if (i - first == 18) {
-      return saturatingDigits(text, first, negative);
-    }
+  for (; i < stop && isDigit(text[i]); ++i) {
     value = value * 10 + (text[i] - '0');
+  }
+  if (i == stop && stop < text.size() && isDigit(text[stop])) {
+    return saturatingDigits(text, first, negative);
   }
   return negative ? -value : value;
 }
