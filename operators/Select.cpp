@@ -15,6 +15,7 @@ Relation Select::getRelation() const {
   Relation operand = expr->getRelation();
   Relation result;
   result.setColumns(operand.getColumns());
+  result.reserveRows(operand.getN());
   // The rows still see the operand's columns while the condition tests them.
   for (Row& row : operand.takeRows()) {
     if (cond->getValue(row)) {

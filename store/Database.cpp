@@ -1,6 +1,7 @@
 #include "store/Database.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "store/Error.h"
 #include "store/Limits.h"
@@ -20,17 +21,17 @@ class LineReader {
   LineReader(Source& source, std::uint64_t offset) : source(source), nextRead(offset) {}
 
   bool next(std::string_view& line, std::uint64_t& offset) {
-    std::size_t feed = buffer.find('\n', start);
-    while (feed == std::string::npos && !atEnd) {
+    std::size_t feed = held().find('\n', start);
+    while (feed == std::string_view::npos && !atEnd) {
       fill();
-      feed = buffer.find('\n', start);
+      feed = held().find('\n', start);
     }
-    if (start == buffer.size()) {
+    if (start == length) {
       return false;
     }
     offset = bufferOffset + start;
     std::size_t position = start;
-    line = nextLine(buffer, position);
+    line = nextLine(held(), position);
     start = position;
     return true;
   }
@@ -39,14 +40,16 @@ class LineReader {
   std::uint64_t tell() const { return bufferOffset + start; }
 
  private:
+  std::string_view held() const { return {buffer.data(), length}; }
+
+  // Moves the unread bytes to the front and reads more after them.
   void fill() {
-    buffer.erase(0, start);
+    const std::size_t kept = length - start;
+    buffer.keepAndGrow(start, kept, kept + CHUNK);
     bufferOffset += start;
     start = 0;
-    const std::size_t kept = buffer.size();
-    buffer.resize(kept + CHUNK);
     const std::size_t got = source.read(nextRead, buffer.data() + kept, CHUNK);
-    buffer.resize(kept + got);
+    length = kept + got;
     nextRead += got;
     atEnd = got < CHUNK;
   }
@@ -54,12 +57,29 @@ class LineReader {
   Source& source;
   std::uint64_t nextRead;
   std::uint64_t bufferOffset = nextRead;
-  std::string buffer;
+  Buffer buffer;
+  std::size_t length = 0;
   std::size_t start = 0;
   bool atEnd = false;
 };
 
 }  // namespace
+
+void Buffer::keepAndGrow(std::size_t from, std::size_t kept, std::size_t size) {
+  if (size > capacity) {
+    // Growing by half again at least keeps a very long line from being
+    // copied once for every piece of it.
+    const std::size_t grown = std::max(size, capacity + capacity / 2);
+    std::unique_ptr<char[]> bigger = std::make_unique_for_overwrite<char[]>(grown);
+    if (kept > 0) {
+      std::memcpy(bigger.get(), bytes.get() + from, kept);
+    }
+    bytes = std::move(bigger);
+    capacity = grown;
+  } else if (kept > 0 && from > 0) {
+    std::memmove(bytes.get(), bytes.get() + from, kept);
+  }
+}
 
 std::string_view nextLine(std::string_view text, std::size_t& position) {
   const std::size_t start = position;
@@ -108,8 +128,8 @@ std::optional<std::uint64_t> Database::findHeader(std::string_view name) {
   // find every "(" and look back, reading on with an overlap of NAME and its
   // line feed, so that a header across two reads is seen whole.
   const std::size_t back = name.size() + 1;
-  std::string& buffer = scratch;
-  buffer.resize(std::max(CHUNK, 2 * back));
+  Buffer& buffer = scratch;
+  buffer.keepAndGrow(0, 0, std::max(CHUNK, 2 * back));
   std::uint64_t offset = *blocksStart - 1;
   while (true) {
     const std::size_t got = source.read(offset, buffer.data(), buffer.size());
@@ -129,8 +149,8 @@ std::optional<std::uint64_t> Database::findHeader(std::string_view name) {
 
 std::size_t Database::lineNumberAt(std::uint64_t offset) {
   std::size_t line = 1;
-  std::string& buffer = scratch;
-  buffer.resize(CHUNK);
+  Buffer& buffer = scratch;
+  buffer.keepAndGrow(0, 0, CHUNK);
   for (std::uint64_t at = 0; at < offset;) {
     const std::size_t got =
         source.read(at, buffer.data(), std::min<std::uint64_t>(CHUNK, offset - at));
@@ -212,7 +232,8 @@ void writeResult(Source& source, const Relation& result, const Sink& write) {
   // Copy the lines as they are, but for their line ends, which become "\n".
   // A carriage return that ends a read is held back: the next read may
   // begin with the line feed that makes it part of a line end.
-  std::string buffer(CHUNK, '\0');
+  Buffer buffer;
+  buffer.keepAndGrow(0, 0, CHUNK);
   std::uint64_t offset = 0;
   bool heldReturn = false;
   char last = '\n';

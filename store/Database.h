@@ -18,6 +18,24 @@ namespace raeval {
 // before it belongs to the line end; the last line needs no line feed.
 std::string_view nextLine(std::string_view text, std::size_t& position);
 
+// Bytes read from a source. They are left uninitialised, so that only the
+// pages a read fills are touched: here a fresh page costs more than reading
+// it from the page cache.
+class Buffer {
+ public:
+  char* data() { return bytes.get(); }
+  const char* data() const { return bytes.get(); }
+  std::size_t size() const { return capacity; }
+
+  // Keeps the `kept` bytes from `from` on, moved to the front, and makes
+  // room for at least `size` bytes in all.
+  void keepAndGrow(std::size_t from, std::size_t kept, std::size_t size);
+
+ private:
+  std::unique_ptr<char[]> bytes;
+  std::size_t capacity = 0;
+};
+
 // A relation block as found in the database: the header line's columns and
 // the data lines, kept as text. The fields of every relation read from it
 // are views into this text, so it must outlive them.
@@ -59,7 +77,7 @@ class Database {
   // nowhere when the query line is the whole database.
   std::optional<std::uint64_t> blocksStart;
   std::unordered_map<std::string, std::unique_ptr<Block>> blocks;
-  std::string scratch;  // one buffer for every search, so memory is touched once
+  Buffer scratch;  // one buffer for every search, so memory is touched once
 };
 
 // Writes the result file's text: the database text line by line, each line

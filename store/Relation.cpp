@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <utility>
 
 #include "store/Error.h"
 #include "store/Limits.h"
@@ -56,12 +57,21 @@ void Relation::bubbleSort() {
         rows[b], [&](std::size_t i) { return numbers[a * ints + slot[i]]; },
         [&](std::size_t i) { return numbers[b * ints + slot[i]]; });
   });
-  std::vector<Row> sorted;
-  sorted.reserve(rows.size());
-  for (const std::uint32_t position : order) {
-    sorted.push_back(std::move(rows[position]));
+  // Row k is to be the row now at order[k]: follow each cycle of the
+  // permutation once, moving the rows in place.
+  for (std::uint32_t first = 0; first < order.size(); ++first) {
+    if (order[first] == first) {
+      continue;
+    }
+    Row held = std::move(rows[first]);
+    std::uint32_t k = first;
+    while (order[k] != first) {
+      rows[k] = std::move(rows[order[k]]);
+      k = std::exchange(order[k], k);
+    }
+    rows[k] = std::move(held);
+    order[k] = k;
   }
-  rows = std::move(sorted);
 }
 
 void Relation::write(const Sink& sink) const {

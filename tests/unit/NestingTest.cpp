@@ -44,6 +44,16 @@ TEST(Nesting, ExpressionsAndConditionsRunUpToTheLimit) {
   EXPECT_EQ(resultBlock(nots), "(a int)\n1\n\n");
 }
 
+TEST(Nesting, ConditionsAtTheLimitInsideExpressionsAtTheLimit) {
+  const std::string deepest =
+      repeated("NOT(", MAX_NESTING) + "EQ(a, 1)" + repeated(")", MAX_NESTING);
+  const std::string query = repeated("select(", MAX_NESTING - 1) + "select(R, " + deepest + ")" +
+                            repeated(", EQ(a, 1))", MAX_NESTING - 1);
+  const RunResult outcome = run(query + "\n" + std::string(RELATION));
+  EXPECT_EQ(outcome.error, "");
+  EXPECT_EQ(resultBlock(outcome), "(a int)\n1\n\n");
+}
+
 TEST(Nesting, DeeperQueriesAreErrors) {
   const std::string message = "raeval: error: the query nests deeper than 1000 levels\n";
   for (const int depth : {MAX_NESTING + 1, 100000}) {
