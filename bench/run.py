@@ -56,6 +56,15 @@ def sqlite_rows(path):
         return sorted(line.rstrip("\n") for line in f)
 
 
+def install_missing_tools():
+    needed = {"sqlite3": "sqlite3", "hyperfine": "hyperfine", "/usr/bin/time": "time"}
+    missing = [package for tool, package in needed.items() if shutil.which(tool) is None]
+    if missing:
+        print(f"installing {' '.join(missing)}", file=sys.stderr)
+        subprocess.run(["apt-get", "update", "-qq"], check=True)
+        subprocess.run(["apt-get", "install", "-y", "-qq"] + missing, check=True)
+
+
 def build():
     subprocess.run(["cmake", "--preset", "release"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", "--preset", "release", "--target", "raeval"], cwd=ROOT,
@@ -69,9 +78,7 @@ def main():
     parser.add_argument("--raeval", help="the raeval binary (default: build the release preset)")
     parser.add_argument("workloads", nargs="*")
     options = parser.parse_args()
-    for tool, package in (("sqlite3", "sqlite3"), ("hyperfine", "hyperfine"), ("/usr/bin/time", "time")):
-        if shutil.which(tool) is None:
-            sys.exit(f"{tool} is needed (Debian: apt-get install {package})")
+    install_missing_tools()
 
     raeval = options.raeval or build()
     out = os.path.join(HERE, "out")
