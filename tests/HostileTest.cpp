@@ -14,7 +14,9 @@ namespace {
 constexpr std::size_t MEGABYTE = 1 << 20;
 constexpr std::string_view RELATION = "R(a int, b char(3))\n1,x\n2,y\n";
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
+std::string firstLine(const std::string& text) {
+  return text.substr(0, text.find('\n') + 1);
+}
 
 TEST(Hostile, AMegabyteQueryLineRunsOrFailsClearly) {
   // A long literal is just a long term.
@@ -24,7 +26,8 @@ TEST(Hostile, AMegabyteQueryLineRunsOrFailsClearly) {
   EXPECT_TRUE(literal.result.ends_with("\n\n(a int, b char(3))\n\n"));
 
   // A long name that is not there: the excerpt stays about 80 characters.
-  const RunResult name = run("union(R, " + std::string(MEGABYTE, 'N') + ")\n" + std::string(RELATION));
+  const RunResult name =
+      run("union(R, " + std::string(MEGABYTE, 'N') + ")\n" + std::string(RELATION));
   EXPECT_EQ(firstLine(name.error), "raeval: error: relation \"" + std::string(MEGABYTE, 'N') +
                                        "\" is not in the database file\n");
   const std::size_t excerpt = name.error.find('\n') + 1;

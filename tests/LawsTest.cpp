@@ -81,8 +81,8 @@ class Laws : public ::testing::Test {
   void forEachSeed(Check check) {
     for (unsigned seed = 1; seed <= ROUNDS; ++seed) {
       RandomDatabase database(seed);
-      const std::string relations = database.relation("R") + database.relation("S") +
-                                    "E(a int, b char(3))\n\n";
+      const std::string relations =
+          database.relation("R") + database.relation("S") + "E(a int, b char(3))\n\n";
       check(database, relations, seed);
     }
   }

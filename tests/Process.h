@@ -66,9 +66,9 @@ inline Outcome runRaeval(const TemporaryFolder& folder, const std::string& argum
                          const std::string& feeder = "") {
   const std::filesystem::path out = folder / ".stdout", err = folder / ".stderr";
   const std::string command = "cd " + shellQuoted(folder.get().string()) + " && " +
-                              (feeder.empty() ? "" : feeder + " | ") +
-                              shellQuoted(RAEVAL_BINARY) + " " + arguments + " >" +
-                              shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
+                              (feeder.empty() ? "" : feeder + " | ") + shellQuoted(RAEVAL_BINARY) +
+                              " " + arguments + " >" + shellQuoted(out.string()) + " 2>" +
+                              shellQuoted(err.string());
   const int raw = std::system(command.c_str());
   Outcome outcome;
   outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -72,8 +72,7 @@ TEST_F(Parsing, CompCreateReportsUnknownComparisonsOnStandardOutput) {
   for (const std::string text : {"eq(a, b)", "", "(EQ(a, b))", "  XX(a, b)  ", "\tEQ(a, b)"}) {
     const std::string_view parsed = prepare(text);
     EXPECT_EQ(compCreate(parsed, *context), nullptr) << text;
-    EXPECT_EQ(output,
-              "SYNTAX ERROR! - unknown comparison: \"" + std::string(trim(text)) + "\"\n");
+    EXPECT_EQ(output, "SYNTAX ERROR! - unknown comparison: \"" + std::string(trim(text)) + "\"\n");
   }
 }
 

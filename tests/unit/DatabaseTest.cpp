@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "Repeated.h"
+
 #include <string>
 
 #include "store/Error.h"
 
 namespace raeval {
 namespace {
+
+using raeval::testing::repeated;
 
 std::string written(const Relation& relation) {
   std::string out;
@@ -35,8 +39,8 @@ TEST(NextLine, CutsLinesAndTheirEnds) {
 }
 
 TEST(Database, QueryLineIsTheFirstLine) {
-  for (const auto& [text, line] : {std::pair{"R\r\nR(a int)\n", "R"},
-                                   {"union(R, S)", "union(R, S)"}, {"", ""}, {"\n", ""}}) {
+  for (const auto& [text, line] :
+       {std::pair{"R\r\nR(a int)\n", "R"}, {"union(R, S)", "union(R, S)"}, {"", ""}, {"\n", ""}}) {
     TextSource source(text);
     EXPECT_EQ(Database(source).getQueryLine(), line);
   }
@@ -81,15 +85,6 @@ TEST(Database, LoadsBlocks) {
   }
 }
 
-std::string repeated(std::string_view piece, std::size_t times, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i) {
-    out += (i > 0 ? separator : "");
-    out += piece;
-  }
-  return out;
-}
-
 std::string loadError(const std::string& text) {
   try {
     loaded(text, "R");
@@ -110,7 +105,8 @@ TEST(Database, KeepsToTheLimits) {
             "relation \"R\", line 4: more than 50 fields");
 
   const std::string rows = repeated("1", 10000, "\n");
-  EXPECT_EQ(loaded("R\nR(a int)\n" + rows + "\n", "R").size(), std::string("(a int)\n").size() + 2 * 10000);
+  EXPECT_EQ(loaded("R\nR(a int)\n" + rows + "\n", "R").size(),
+            std::string("(a int)\n").size() + 2 * 10000);
   EXPECT_EQ(loadError("R\nR(a int)\n" + rows + "\n1\n"),
             "relation \"R\" has more than 10000 rows (line 10003)");
 }

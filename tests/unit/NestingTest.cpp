@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Repeated.h"
+
 #include <string>
 
 #include "driver/ParseContext.h"
@@ -11,13 +13,7 @@
 namespace raeval {
 namespace {
 
-std::string repeated(std::string_view piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) {
-    out += piece;
-  }
-  return out;
-}
+using raeval::testing::repeated;
 
 constexpr std::string_view RELATION = "R(a int)\n1\n2\n";
 
