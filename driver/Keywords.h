@@ -2,12 +2,32 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "driver/ParseContext.h"
+#include "store/Error.h"
 
 namespace raeval {
+
+// When `text` (trimmed) begins with `keyword`, the argument text: what lies
+// between the character after the keyword, taken to be "(", and the last
+// character, taken to be ")"; neither is looked at. Keywords are exact,
+// case-sensitive prefixes. An Error when the text is too short to hold both
+// parentheses.
+inline std::optional<std::string_view> cutArguments(std::string_view keyword,
+                                                    std::string_view text) {
+  if (!text.starts_with(keyword)) {
+    return std::nullopt;
+  }
+  if (text.size() < keyword.size() + 2) {
+    throw Error(std::string(keyword) +
+                    " needs its arguments in parentheses: " + std::string(keyword) + "(...)",
+                text);
+  }
+  return text.substr(keyword.size() + 1, text.size() - keyword.size() - 2);
+}
 
 // A keyword of the query language and how to make the node it begins, from
 // the argument text inside the keyword's parentheses.

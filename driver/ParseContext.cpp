@@ -8,18 +8,6 @@
 
 namespace raeval {
 
-std::optional<std::string_view> cutArguments(std::string_view keyword, std::string_view text) {
-  if (!text.starts_with(keyword)) {
-    return std::nullopt;
-  }
-  if (text.size() < keyword.size() + 2) {
-    throw Error(std::string(keyword) +
-                    " needs its arguments in parentheses: " + std::string(keyword) + "(...)",
-                text);
-  }
-  return text.substr(keyword.size() + 1, text.size() - keyword.size() - 2);
-}
-
 ParseContext::ParseContext(Database& database, std::string_view queryLine, std::string& output)
     : database(database), line(queryLine), output(output) {
   depthBefore.reserve(line.size() + 1);

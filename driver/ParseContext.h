@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,13 +14,6 @@ namespace raeval {
 // level costs stack while the query is parsed, evaluated and released, so
 // the limit keeps any query line from overflowing it.
 inline constexpr int MAX_NESTING = 1000;
-
-// When `text` (trimmed) begins with `keyword`, the argument text: what lies
-// between the character after the keyword, taken to be "(", and the last
-// character, taken to be ")"; neither is looked at. Keywords are exact,
-// case-sensitive prefixes. An Error when the text is too short to hold both
-// parentheses.
-std::optional<std::string_view> cutArguments(std::string_view keyword, std::string_view text);
 
 // What parsing one query line needs: the database that relation names are
 // looked up in, the line itself, and the text for standard output. Every text
