@@ -53,15 +53,12 @@ std::size_t ParseContext::topLevelComma(std::string_view text, std::size_t from)
 
 std::pair<std::string_view, std::string_view> ParseContext::splitInTwo(
     std::string_view text, const std::string& problem) const {
-  text = trim(text);
-  const std::size_t comma = topLevelComma(text);
-  if (comma == std::string_view::npos) {
-    throw Error(problem, text);
+  const auto [first, rest] = splitAtFirst(text, problem);
+  // The first comma is at depth 0, so depths from `rest` on are the same.
+  if (const std::size_t extra = topLevelComma(rest); extra != std::string_view::npos) {
+    throw Error(problem, rest.substr(extra));
   }
-  if (const std::size_t extra = topLevelComma(text, comma + 1); extra != std::string_view::npos) {
-    throw Error(problem, text.substr(extra));
-  }
-  return {trim(text.substr(0, comma)), trim(text.substr(comma + 1))};
+  return {first, trim(rest)};
 }
 
 std::pair<std::string_view, std::string_view> ParseContext::splitAtFirst(
