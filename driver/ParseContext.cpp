@@ -37,13 +37,10 @@ std::size_t ParseContext::offsetOf(std::string_view text) const {
   return static_cast<std::size_t>(text.data() - line.data());
 }
 
-std::size_t ParseContext::topLevelComma(std::string_view text, std::size_t from) const {
-  if (from >= text.size()) {
-    return std::string_view::npos;
-  }
+std::size_t ParseContext::topLevelComma(std::string_view text) const {
   const std::size_t start = offsetOf(text);
   const auto next =
-      std::lower_bound(commas.begin(), commas.end(), std::pair(depthBefore[start], start + from));
+      std::lower_bound(commas.begin(), commas.end(), std::pair(depthBefore[start], start));
   if (next == commas.end() || next->first != depthBefore[start] ||
       next->second >= start + text.size()) {
     return std::string_view::npos;

@@ -27,12 +27,11 @@ class ParseContext {
 
   Database& getDatabase() const { return database; }
 
-  // The offset in `text` of the first comma at or after `from` that is read
-  // at parenthesis depth 0, the depth counted from the start of `text` (it
-  // may go below 0 and then stays there); npos when there is none. Answered
-  // from an index of the whole line, so a deep query is not rescanned at
-  // every level.
-  std::size_t topLevelComma(std::string_view text, std::size_t from = 0) const;
+  // The offset in `text` of its first comma that is read at parenthesis
+  // depth 0, the depth counted from the start of `text` (it may go below 0
+  // and then stays there); npos when there is none. Answered from an index
+  // of the whole line, so a deep query is not rescanned at every level.
+  std::size_t topLevelComma(std::string_view text) const;
 
   // Splits `text` at its one top-level comma into two trimmed pieces; an
   // Error with `problem` when it has none or more than one.
