@@ -1,6 +1,8 @@
 #include "conditions/Comparison.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "driver/Keywords.h"
 #include "store/Error.h"
@@ -8,7 +10,7 @@
 
 namespace raeval {
 
-void compConstructor(std::string_view arguments, std::string& left, std::string& right) {
+void compConstructor(std::string_view arguments, std::string_view& left, std::string_view& right) {
   arguments = trim(arguments);
   const std::size_t comma = arguments.find(',');
   if (comma == std::string_view::npos) {
@@ -18,8 +20,36 @@ void compConstructor(std::string_view arguments, std::string& left, std::string&
     throw Error("a comparison takes exactly two terms (a comma cannot be part of a term)",
                 arguments.substr(extra));
   }
-  left = std::string(trim(arguments.substr(0, comma)));
-  right = std::string(trim(arguments.substr(comma + 1)));
+  left = trim(arguments.substr(0, comma));
+  right = trim(arguments.substr(comma + 1));
+}
+
+void TermComparison::check(const Columns& columns, Warnings& warnings) const {
+  const std::size_t leftColumns = countNamed(columns, left);
+  const std::size_t rightColumns = countNamed(columns, right);
+  if (leftColumns == 0 && rightColumns == 0) {
+    const std::vector<std::string> names = namesOf(columns);
+    std::string suggestion = didYouMean(left, names);
+    if (suggestion.empty()) {
+      suggestion = didYouMean(right, names);
+    }
+    // The place is both terms, from the first to the last.
+    const std::string_view terms(left.data(),
+                                 static_cast<std::size_t>(right.data() + right.size() - left.data()));
+    warnings.add(WarningKind::ConstantComparison,
+                 "this comparison names no column of its relation, so it has the same value for "
+                 "every row (the columns are " +
+                     quotedList(names) + ")" + suggestion,
+                 terms);
+  }
+  for (const auto& [term, count] : {std::pair(left, leftColumns), std::pair(right, rightColumns)}) {
+    if (count > 1) {
+      warnings.add(WarningKind::AmbiguousName,
+                   quote(term) + " names " + std::to_string(count) +
+                       " columns; a comparison takes the first of them",
+                   term);
+    }
+  }
 }
 
 bool EQ::getValue(const Row& row) const {
@@ -43,8 +73,6 @@ int OrderComparison::order(const Row& row) const {
 
 namespace {
 
-// The first keyword that is a prefix of the text decides, so LTE and GTE
-// stand before LT and GT.
 constexpr std::array<Keyword<Comparison>, 6> keywords{{
     {"NEQ", make<Comparison, NEQ>},
     {"EQ", make<Comparison, EQ>},
@@ -58,7 +86,7 @@ constexpr std::array<Keyword<Comparison>, 6> keywords{{
 
 std::unique_ptr<Comparison> compCreate(std::string_view text, ParseContext& context) {
   text = trim(text);
-  if (const auto match = findKeyword<Comparison>(keywords, text)) {
+  if (const auto match = findCall<Comparison>(keywords, text, context)) {
     return match->first->factory(match->second, context);
   }
   std::string line = "SYNTAX ERROR! - unknown comparison: \"";

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "driver/ParseContext.h"
+#include "store/Diagnostics.h"
 #include "store/Row.h"
 
 namespace raeval {
@@ -15,21 +15,28 @@ class Comparison {
  public:
   virtual ~Comparison() = default;
   virtual bool getValue(const Row& row) const = 0;
+  // Warns when, over a relation with these columns, the comparison has the
+  // same value for every row, or a term of it names several columns.
+  virtual void check(const Columns& columns, Warnings& warnings) const = 0;
 };
 
 // Splits the argument text of a comparison at its comma into the two trimmed
 // terms; an Error unless it holds exactly one comma (quotes and parentheses
 // do not protect a comma).
-void compConstructor(std::string_view arguments, std::string& left, std::string& right);
+void compConstructor(std::string_view arguments, std::string_view& left, std::string_view& right);
 
 // A comparison of two terms, which are fixed when the query is parsed and
-// resolved against each row as it is tested.
+// resolved against each row as it is tested. The terms are views into the
+// query line, so that a warning can point at them.
 class TermComparison : public Comparison {
+ public:
+  void check(const Columns& columns, Warnings& warnings) const override;
+
  protected:
   explicit TermComparison(std::string_view arguments) { compConstructor(arguments, left, right); }
 
-  std::string left;
-  std::string right;
+  std::string_view left;
+  std::string_view right;
 };
 
 class EQ : public TermComparison {
@@ -78,9 +85,10 @@ class GTE : public OrderComparison {
   bool getValue(const Row& row) const override { return order(row) >= 0; }
 };
 
-// Turns a comparison text into its node. A text that begins with no
-// comparison keyword prints the unknown-comparison line and gives no node:
-// the query still runs, and the comparison is false for every row.
+// Turns a comparison text into its node. A text that is no call of a
+// comparison keyword (EQ(...), NEQ (...), ...) prints the unknown-comparison
+// line and gives no node: the query still runs, and the comparison is false
+// for every row.
 std::unique_ptr<Comparison> compCreate(std::string_view text, ParseContext& context);
 
 }  // namespace raeval

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "driver/Keywords.h"
+#include "store/Error.h"
 #include "store/Text.h"
 
 namespace raeval {
@@ -15,7 +16,13 @@ void condConstructor(std::string_view arguments, ParseContext& context, std::str
   cond2 = condCreate(second, context);
 }
 
-NOT::NOT(std::string_view arguments, ParseContext& context) : cond(condCreate(arguments, context)) {
+NOT::NOT(std::string_view arguments, ParseContext& context) {
+  if (const std::size_t comma = context.topLevelComma(arguments); comma != std::string_view::npos) {
+    throw Error("NOT takes exactly one condition (found " +
+                    std::to_string(context.topLevelCommas(arguments) + 1) + ")",
+                arguments.substr(comma));
+  }
+  cond = condCreate(arguments, context);
 }
 
 namespace {
@@ -30,7 +37,7 @@ constexpr std::array<Keyword<Condition>, 3> keywords{{
 
 std::unique_ptr<Condition> condCreate(std::string_view text, ParseContext& context) {
   text = trim(text);
-  if (const auto match = findKeyword<Condition>(keywords, text)) {
+  if (const auto match = findCall<Condition>(keywords, text, context)) {
     const ParseContext::Level level = context.enterCondition(text);
     return match->first->factory(match->second, context);
   }

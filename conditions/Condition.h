@@ -5,6 +5,7 @@
 
 #include "conditions/Comparison.h"
 #include "driver/ParseContext.h"
+#include "store/Diagnostics.h"
 #include "store/Row.h"
 
 namespace raeval {
@@ -14,6 +15,9 @@ class Condition {
  public:
   virtual ~Condition() = default;
   virtual bool getValue(const Row& row) const = 0;
+  // Warns about the comparisons that, over a relation with these columns,
+  // have the same value for every row, or whose terms several columns carry.
+  virtual void check(const Columns& columns, Warnings& warnings) const = 0;
 };
 
 // A comparison as a condition. Without a comparison (its text was not
@@ -22,6 +26,11 @@ class CondIdentity : public Condition {
  public:
   CondIdentity(std::string_view text, ParseContext& context) : comp(compCreate(text, context)) {}
   bool getValue(const Row& row) const override { return comp != nullptr && comp->getValue(row); }
+  void check(const Columns& columns, Warnings& warnings) const override {
+    if (comp != nullptr) {
+      comp->check(columns, warnings);
+    }
+  }
 
  private:
   std::unique_ptr<Comparison> comp;
@@ -42,6 +51,10 @@ class AND : public Condition {
   bool getValue(const Row& row) const override {
     return cond1->getValue(row) && cond2->getValue(row);
   }
+  void check(const Columns& columns, Warnings& warnings) const override {
+    cond1->check(columns, warnings);
+    cond2->check(columns, warnings);
+  }
 
  private:
   std::unique_ptr<Condition> cond1;
@@ -56,24 +69,33 @@ class OR : public Condition {
   bool getValue(const Row& row) const override {
     return cond1->getValue(row) || cond2->getValue(row);
   }
+  void check(const Columns& columns, Warnings& warnings) const override {
+    cond1->check(columns, warnings);
+    cond2->check(columns, warnings);
+  }
 
  private:
   std::unique_ptr<Condition> cond1;
   std::unique_ptr<Condition> cond2;
 };
 
+// NOT takes exactly one condition: an Error when its argument text holds a
+// top-level comma.
 class NOT : public Condition {
  public:
   NOT(std::string_view arguments, ParseContext& context);
   bool getValue(const Row& row) const override { return !cond->getValue(row); }
+  void check(const Columns& columns, Warnings& warnings) const override {
+    cond->check(columns, warnings);
+  }
 
  private:
   std::unique_ptr<Condition> cond;
 };
 
 // Turns a condition text into a condition tree: AND(c1, c2), OR(c1, c2) and
-// NOT(c) nest; any other text is a comparison. OR is recognised by its two
-// letters, so any text that begins with them is an OR.
+// NOT(c) nest, each keyword followed (after optional blanks) by "("; any
+// other text is a comparison.
 std::unique_ptr<Condition> condCreate(std::string_view text, ParseContext& context);
 
 }  // namespace raeval

@@ -1,6 +1,8 @@
 #include "driver/Create.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "driver/Identity.h"
 #include "driver/Keywords.h"
@@ -9,14 +11,15 @@
 #include "operators/Rename.h"
 #include "operators/Select.h"
 #include "operators/UnionMinus.h"
+#include "store/Database.h"
+#include "store/Diagnostics.h"
 #include "store/Text.h"
 
 namespace raeval {
 
 namespace {
 
-// One row per operator. None of the keywords is a prefix of another, so the
-// order does not matter.
+// One row per operator.
 constexpr std::array<Keyword<Expression>, 6> keywords{{
     {"union", make<Expression, Union>},
     {"minus", make<Expression, Minus>},
@@ -26,13 +29,93 @@ constexpr std::array<Keyword<Expression>, 6> keywords{{
     {"select", make<Expression, Select>},
 }};
 
+// Operators that other query languages have and this one writes with the
+// six; the README shows how.
+constexpr std::array<std::string_view, 3> derivedOperators{"join", "intersect", "divide"};
+
+bool isWordCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The operator that `text` begins with when a blank or a sign, not "(",
+// follows it ("select R, ..."); none otherwise ("products" is a name).
+const Keyword<Expression>* operatorWithoutParenthesis(std::string_view text) {
+  for (const Keyword<Expression>& keyword : keywords) {
+    if (text.starts_with(keyword.word) &&
+        (text.size() == keyword.word.size() || !isWordCharacter(text[keyword.word.size()]))) {
+      return &keyword;
+    }
+  }
+  return nullptr;
+}
+
+Error expectedParenthesis(const Keyword<Expression>& keyword, std::string_view text) {
+  return Error("expected \"(\" after " + std::string(keyword.word),
+               text.substr(keyword.word.size()));
+}
+
+std::string operatorList() {
+  std::string list;
+  for (std::size_t i = 0; i < keywords.size(); ++i) {
+    list.append(i == 0 ? "" : i + 1 == keywords.size() ? " and " : ", ").append(keywords[i].word);
+  }
+  return list;
+}
+
+// Why a call whose head is no operator cannot be read, and what to do.
+Error unknownOperator(std::string_view text, const ParseContext::Call& call,
+                      const ParseContext& context) {
+  if (call.head.empty()) {
+    return Error(
+        "parentheses around an expression are not part of the query language; remove them",
+        call.opening);
+  }
+  if (context.isWholeLine(text) && looksLikeHeader(text)) {
+    return Error(
+        "the first line must be the query; this line looks like the header of relation " +
+            quote(call.head),
+        call.head);
+  }
+  if (const Keyword<Expression>* keyword = operatorWithoutParenthesis(call.head)) {
+    return expectedParenthesis(*keyword, call.head);
+  }
+  std::string message = "unknown operator " + quote(call.head) + "; ";
+  std::vector<std::string> words;
+  for (const Keyword<Expression>& keyword : keywords) {
+    if (equalIgnoringCase(keyword.word, call.head)) {
+      return Error(message + "operators are lower case: " + std::string(keyword.word), call.head);
+    }
+    words.emplace_back(keyword.word);
+  }
+  if (const std::string suggestion = didYouMean(call.head, words); !suggestion.empty()) {
+    return Error(message + suggestion.substr(2), call.head);
+  }
+  message += "the operators are " + operatorList();
+  for (const std::string_view derived : derivedOperators) {
+    if (equalIgnoringCase(derived, call.head)) {
+      message += "; the README shows how to write " + std::string(derived) +
+                 " with them (\"Join, intersection and division\")";
+    }
+  }
+  return Error(message, call.head);
+}
+
 }  // namespace
 
 std::unique_ptr<Expression> create(std::string_view text, ParseContext& context) {
   text = trim(text);
-  if (const auto match = findKeyword<Expression>(keywords, text)) {
+  if (const auto match = findCall<Expression>(keywords, text, context)) {
     const ParseContext::Level level = context.enterExpression(text);
     return match->first->factory(match->second, context);
+  }
+  if (const std::optional<ParseContext::Call> call = context.call(text)) {
+    throw unknownOperator(text, *call, context);
+  }
+  // A name that begins with an operator ("select R") is most likely an
+  // operator without its "(", unless the database holds such a relation.
+  if (const Keyword<Expression>* keyword = operatorWithoutParenthesis(text);
+      keyword != nullptr && context.getDatabase().find(text) == nullptr) {
+    throw expectedParenthesis(*keyword, text);
   }
   return std::make_unique<Identity>(text, context);
 }

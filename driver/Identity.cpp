@@ -1,5 +1,6 @@
 #include "driver/Identity.h"
 
+#include "store/Diagnostics.h"
 #include "store/Error.h"
 #include "store/Text.h"
 
@@ -9,9 +10,12 @@ Identity::Identity(std::string_view name, ParseContext& context) : block(nullptr
   if (name.empty()) {
     throw Error("a relation name is missing", name);
   }
-  block = context.getDatabase().find(name);
+  Database& database = context.getDatabase();
+  block = database.find(name);
   if (block == nullptr) {
-    throw Error("relation " + quote(name) + " is not in the database file", name);
+    throw Error("relation " + quote(name) + " is not in the database file" +
+                    didYouMean(name, database.relationNames()),
+                name);
   }
 }
 

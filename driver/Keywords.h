@@ -2,32 +2,13 @@
 
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "driver/ParseContext.h"
-#include "store/Error.h"
 
 namespace raeval {
-
-// When `text` (trimmed) begins with `keyword`, the argument text: what lies
-// between the character after the keyword, taken to be "(", and the last
-// character, taken to be ")"; neither is looked at. Keywords are exact,
-// case-sensitive prefixes. An Error when the text is too short to hold both
-// parentheses.
-inline std::optional<std::string_view> cutArguments(std::string_view keyword,
-                                                    std::string_view text) {
-  if (!text.starts_with(keyword)) {
-    return std::nullopt;
-  }
-  if (text.size() < keyword.size() + 2) {
-    throw Error(std::string(keyword) +
-                    " needs its arguments in parentheses: " + std::string(keyword) + "(...)",
-                text);
-  }
-  return text.substr(keyword.size() + 1, text.size() - keyword.size() - 2);
-}
 
 // A keyword of the query language and how to make the node it begins, from
 // the argument text inside the keyword's parentheses.
@@ -48,17 +29,34 @@ std::unique_ptr<Base> make(std::string_view arguments, ParseContext& context) {
   }
 }
 
-// The first keyword of the table that the (trimmed) text begins with, and
-// its argument text; none when the text begins with no keyword.
+// The keyword of the table that is exactly `word`; none when no keyword is.
 template <class Base, class Table>
-std::optional<std::pair<const Keyword<Base>*, std::string_view>> findKeyword(
-    const Table& keywords, std::string_view text) {
+const Keyword<Base>* findKeyword(const Table& keywords, std::string_view word) {
   for (const Keyword<Base>& keyword : keywords) {
-    if (const std::optional<std::string_view> arguments = cutArguments(keyword.word, text)) {
-      return std::pair(&keyword, *arguments);
+    if (keyword.word == word) {
+      return &keyword;
     }
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+// When `text` is a call of a keyword of the table (the keyword, optional
+// blanks, "(" and the arguments up to its matching ")"), the keyword and the
+// argument text; an Error when text follows that ")"; none when the text is
+// no call of a keyword. So "products" is no call, and "LTE(" is never LT.
+template <class Base, class Table>
+std::optional<std::pair<const Keyword<Base>*, std::string_view>> findCall(
+    const Table& keywords, std::string_view text, const ParseContext& context) {
+  const std::optional<ParseContext::Call> call = context.call(text);
+  if (!call) {
+    return std::nullopt;
+  }
+  const Keyword<Base>* keyword = findKeyword<Base>(keywords, call->head);
+  if (keyword == nullptr) {
+    return std::nullopt;
+  }
+  ParseContext::expectNothingAfter(*call);
+  return std::pair(keyword, call->arguments);
 }
 
 }  // namespace raeval

@@ -8,9 +8,11 @@
 
 namespace raeval {
 
-ParseContext::ParseContext(Database& database, std::string_view queryLine, std::string& output)
-    : database(database), line(queryLine), output(output) {
+ParseContext::ParseContext(Database& database, std::string_view queryLine, std::string& output,
+                           Warnings& warnings)
+    : database(database), line(queryLine), output(output), warnings(warnings) {
   depthBefore.reserve(line.size() + 1);
+  std::vector<std::size_t> open;  // positions in `parentheses` still waiting for their ")"
   int depth = 0;
   depthBefore.push_back(depth);
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -18,10 +20,22 @@ ParseContext::ParseContext(Database& database, std::string_view queryLine, std::
       commas.emplace_back(depth, i);
     } else if (line[i] == '(') {
       ++depth;
+      open.push_back(parentheses.size());
+      parentheses.emplace_back(i, 0);
     } else if (line[i] == ')') {
+      if (open.empty()) {
+        throw Error("this \")\" has no matching \"(\"; remove it or add the \"(\" it closes",
+                    line.substr(i, 1));
+      }
       --depth;
+      parentheses[open.back()].second = i;
+      open.pop_back();
     }
     depthBefore.push_back(depth);
+  }
+  if (!open.empty()) {
+    throw Error("this \"(\" is never closed; add the \")\" that closes it",
+                line.substr(parentheses[open.back()].first, 1));
   }
   std::sort(commas.begin(), commas.end());
 }
@@ -37,6 +51,39 @@ std::size_t ParseContext::offsetOf(std::string_view text) const {
   return static_cast<std::size_t>(text.data() - line.data());
 }
 
+bool ParseContext::isWholeLine(std::string_view text) const {
+  const std::string_view whole = trim(line);
+  return text.data() == whole.data() && text.size() == whole.size();
+}
+
+std::optional<ParseContext::Call> ParseContext::call(std::string_view text) const {
+  text = trim(text);
+  const std::size_t open = text.find_first_of("()");
+  if (open == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::size_t start = offsetOf(text);
+  const auto pair = std::lower_bound(parentheses.begin(), parentheses.end(),
+                                     std::pair(start + open, std::size_t{0}));
+  // Texts are cut at balanced places, so a piece begins with "(" before any
+  // ")" and holds the ")" that matches it.
+  if (pair == parentheses.end() || pair->first != start + open ||
+      pair->second >= start + text.size()) {
+    throw std::logic_error("parsed text is not balanced");
+  }
+  const std::size_t close = pair->second - start;
+  return Call{trim(text.substr(0, open)), text.substr(open, 1),
+              text.substr(open + 1, close - open - 1), text.substr(close + 1)};
+}
+
+void ParseContext::expectNothingAfter(const Call& call) {
+  if (const std::string_view after = trim(call.after); !after.empty()) {
+    throw Error("unexpected text after the \")\" that closes " + std::string(call.head) +
+                    "(...); remove it, or check the parentheses",
+                after);
+  }
+}
+
 std::size_t ParseContext::topLevelComma(std::string_view text) const {
   const std::size_t start = offsetOf(text);
   const auto next =
@@ -48,13 +95,28 @@ std::size_t ParseContext::topLevelComma(std::string_view text) const {
   return next->second - start;
 }
 
+std::size_t ParseContext::topLevelCommas(std::string_view text) const {
+  const std::size_t start = offsetOf(text);
+  const int depth = depthBefore[start];
+  const auto first = std::lower_bound(commas.begin(), commas.end(), std::pair(depth, start));
+  const auto end =
+      std::lower_bound(commas.begin(), commas.end(), std::pair(depth, start + text.size()));
+  return static_cast<std::size_t>(end - first);
+}
+
 std::pair<std::string_view, std::string_view> ParseContext::splitInTwo(
     std::string_view text, const std::string& problem) const {
-  const auto [first, rest] = splitAtFirst(text, problem);
-  // The first comma is at depth 0, so depths from `rest` on are the same.
-  if (const std::size_t extra = topLevelComma(rest); extra != std::string_view::npos) {
-    throw Error(problem, rest.substr(extra));
+  text = trim(text);
+  const std::size_t pieces = topLevelCommas(text) + 1;
+  const std::string message = problem + " (found " + std::to_string(pieces) + ")";
+  if (pieces < 2) {
+    throw Error(message, text);
   }
+  if (pieces > 2) {
+    const std::string_view rest = text.substr(topLevelComma(text) + 1);
+    throw Error(message, rest.substr(topLevelComma(rest)));
+  }
+  const auto [first, rest] = splitAtFirst(text, problem);
   return {first, trim(rest)};
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "store/Database.h"
+#include "store/Diagnostics.h"
 
 namespace raeval {
 
@@ -15,26 +17,64 @@ namespace raeval {
 // the limit keeps any query line from overflowing it.
 inline constexpr int MAX_NESTING = 1000;
 
+// The syntax of the query line, in one place. Every constructor of a node
+// reads its text through these helpers:
+//
+//   line       ::= expression                  parentheses balance over the line
+//   expression ::= call | name                 a name holds no "(" or ")"
+//   call       ::= head blank* "(" arguments ")" blank*
+//                                              the ")" is the one matching the "("
+//   arguments  ::= piece ("," piece)*          split at top-level commas
+//
+// A call's head is a keyword of one of the keyword tables (operators,
+// connectives, comparisons); the tables are the only lists of keywords.
+// Blanks are the space character alone, and quotes protect nothing.
+//
 // What parsing one query line needs: the database that relation names are
-// looked up in, the line itself, and the text for standard output. Every text
-// handed to create, condCreate and compCreate is a view into the line, which
-// outlives the expression tree, so an error can point at its place.
+// looked up in, the line itself with an index of its parentheses and commas,
+// the text for standard output and the run's warnings. Every text handed to
+// create, condCreate and compCreate is a view into the line, which outlives
+// the expression tree, so an error can point at its place.
 class ParseContext {
  public:
   // Standard output goes to `output`, so that it is there whatever stops
-  // the run.
-  ParseContext(Database& database, std::string_view queryLine, std::string& output);
+  // the run. An Error at the first "(" or ")" that has no partner.
+  ParseContext(Database& database, std::string_view queryLine, std::string& output,
+               Warnings& warnings);
 
   Database& getDatabase() const { return database; }
+  Warnings& getWarnings() const { return warnings; }
+
+  // Whether `text` is the whole query line, blanks aside.
+  bool isWholeLine(std::string_view text) const;
+
+  // A text of the form head blank* "(" arguments ")", taken apart; `after`
+  // is what follows the ")" that matches the "(", which a well-formed call
+  // leaves blank (see expectNothingAfter).
+  struct Call {
+    std::string_view head;       // trimmed; may be empty
+    std::string_view opening;    // the "("
+    std::string_view arguments;  // between the "(" and its ")"
+    std::string_view after;
+  };
+  // The call that `text` (trimmed) is; none when it holds no parenthesis.
+  std::optional<Call> call(std::string_view text) const;
+
+  // An Error at the text after a call's closing ")" unless it is blank.
+  static void expectNothingAfter(const Call& call);
 
   // The offset in `text` of its first comma that is read at parenthesis
-  // depth 0, the depth counted from the start of `text` (it may go below 0
-  // and then stays there); npos when there is none. Answered from an index
-  // of the whole line, so a deep query is not rescanned at every level.
+  // depth 0, the depth counted from the start of `text`; npos when there is
+  // none. Answered from the index of the line, so a deep query is not
+  // rescanned at every level.
   std::size_t topLevelComma(std::string_view text) const;
 
+  // How many commas `text` holds at its parenthesis depth 0.
+  std::size_t topLevelCommas(std::string_view text) const;
+
   // Splits `text` at its one top-level comma into two trimmed pieces; an
-  // Error with `problem` when it has none or more than one.
+  // Error with `problem` and the number of pieces found when it has none or
+  // more than one.
   std::pair<std::string_view, std::string_view> splitInTwo(std::string_view text,
                                                            const std::string& problem) const;
 
@@ -71,7 +111,10 @@ class ParseContext {
   std::vector<int> depthBefore;
   // Every comma of the line as (depthBefore, offset), sorted.
   std::vector<std::pair<int, std::size_t>> commas;
+  // Every "(" of the line with its matching ")", as offsets, by the "(".
+  std::vector<std::pair<std::size_t, std::size_t>> parentheses;
   std::string& output;
+  Warnings& warnings;
   int expressionDepth = 0;
   int conditionDepth = 0;
 };

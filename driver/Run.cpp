@@ -1,7 +1,6 @@
 #include "driver/Run.h"
 
-#include <algorithm>
-#include <functional>
+#include <memory>
 #include <new>
 
 #include "driver/Create.h"
@@ -9,79 +8,72 @@
 
 namespace raeval {
 
-namespace {
-
-constexpr std::size_t EXCERPT_WIDTH = 80;
-
-// The query line as shown under a message: control bytes become blanks or
-// "?" so that the caret stays under its place and nothing reaches the
-// terminal as a command.
-std::string printable(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\t') {
-      c = ' ';
-    } else if (byte < 0x20 || byte == 0x7f) {
-      c = '?';
-    }
-  }
-  return shown;
-}
-
-std::string excerpt(std::string_view line, std::size_t offset, std::size_t length) {
-  std::size_t begin = 0;
-  if (line.size() > EXCERPT_WIDTH && offset > EXCERPT_WIDTH / 4) {
-    begin = std::min(offset - EXCERPT_WIDTH / 4, line.size() - EXCERPT_WIDTH);
-  }
-  const std::size_t end = std::min(line.size(), begin + EXCERPT_WIDTH);
-  const std::string before = begin > 0 ? "..." : "";
-  const std::string after = end < line.size() ? "..." : "";
-  const std::size_t carets =
-      std::max<std::size_t>(1, std::min(length, end - std::min(end, offset)));
-  return "  " + before + printable(line.substr(begin, end - begin)) + after + "\n  " +
-         std::string(before.size() + offset - begin, ' ') + std::string(carets, '^') + "\n";
-}
-
-}  // namespace
-
-std::string describe(const Error& error, std::string_view queryLine) {
-  std::string text = "raeval: error: " + std::string(error.what()) + "\n";
-  const std::optional<std::string_view>& where = error.where();
-  const std::less_equal<const char*> before;
-  if (where && before(queryLine.data(), where->data()) &&
-      before(where->data() + where->size(), queryLine.data() + queryLine.size())) {
-    text += excerpt(queryLine, static_cast<std::size_t>(where->data() - queryLine.data()),
-                    where->size());
-  }
-  return text;
-}
-
-Relation evaluate(Database& database, std::string& output) {
+Relation evaluate(Database& database, std::string& output, Warnings& warnings) {
   const std::string_view queryLine = database.getQueryLine();
   if (trim(queryLine).empty()) {
     throw Error("the query line (the first line of the database file) is empty");
   }
-  ParseContext context(database, queryLine, output);
+  ParseContext context(database, queryLine, output, warnings);
   const std::unique_ptr<Expression> root = create(queryLine, context);
   return root->getRelation();
 }
 
-RunResult run(std::string_view databaseText) {
+Report runOn(Source& source, ResultTarget& target, const Options& options) {
+  Report report;
+  Warnings warnings;
+  std::string_view queryLine;
+  try {
+    Database database(source, warnings);
+    queryLine = database.getQueryLine();
+    try {
+      const Relation result = evaluate(database, report.output, warnings);
+      target.open();
+      writeResult(source, result, [&](std::string_view text) { target.write(text); });
+      target.commit();
+      if (options.warnings) {
+        for (const Warning& warning : warnings.all()) {
+          report.diagnostics += describe(warning, queryLine);
+        }
+      }
+    } catch (const Error& error) {
+      report.diagnostics = describe(error, queryLine);
+      report.status = 1;
+    }
+  } catch (const Error& error) {
+    report.diagnostics = describe(error);
+    report.status = 1;
+  } catch (const std::bad_alloc&) {
+    report.diagnostics = describe(Error("out of memory"));
+    report.status = 1;
+  }
+  return report;
+}
+
+namespace {
+
+// The result text in memory.
+class TextTarget : public ResultTarget {
+ public:
+  TextTarget(std::string& text, std::size_t expected) : text(text), expected(expected) {}
+  void open() override { text.reserve(expected); }
+  void write(std::string_view piece) override { text.append(piece); }
+  void commit() override {}
+
+ private:
+  std::string& text;
+  std::size_t expected;
+};
+
+}  // namespace
+
+RunResult run(std::string_view databaseText, const Options& options) {
   RunResult outcome;
   TextSource source(databaseText);
-  try {
-    Database database(source);
-    try {
-      const Relation result = evaluate(database, outcome.output);
-      outcome.result.reserve(databaseText.size() + 64);
-      writeResult(source, result, [&](std::string_view text) { outcome.result.append(text); });
-    } catch (const Error& error) {
-      outcome.error = describe(error, database.getQueryLine());
-    }
-  } catch (const std::bad_alloc&) {
+  // The result is the database text and a block; most of it is the copy.
+  TextTarget target(outcome.result, databaseText.size() + 64);
+  static_cast<Report&>(outcome) = runOn(source, target, options);
+  if (outcome.failed()) {
     outcome.result.clear();
-    outcome.error = describe(Error("out of memory"));
   }
   return outcome;
 }

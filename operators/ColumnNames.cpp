@@ -6,8 +6,8 @@
 
 namespace raeval {
 
-std::vector<std::string> columnNames(std::string_view list, std::string_view keyword) {
-  std::vector<std::string> names;
+std::vector<std::string_view> columnNames(std::string_view list, std::string_view keyword) {
+  std::vector<std::string_view> names;
   std::size_t start = 0;
   while (true) {
     if (names.size() == MAX_COLUMN) {
@@ -16,7 +16,7 @@ std::vector<std::string> columnNames(std::string_view list, std::string_view key
           list);
     }
     const std::size_t comma = list.find(',', start);
-    names.emplace_back(trim(list.substr(start, comma - start)));
+    names.push_back(trim(list.substr(start, comma - start)));
     if (comma == std::string_view::npos) {
       return names;
     }

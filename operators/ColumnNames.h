@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -8,7 +7,8 @@ namespace raeval {
 
 // The column names of a project or rename: `list` split at every comma (no
 // parenthesis protects one), each name trimmed. An Error at `list` when it
-// holds more than MAX_COLUMN names.
-std::vector<std::string> columnNames(std::string_view list, std::string_view keyword);
+// holds more than MAX_COLUMN names. The names are views into `list`, so
+// that a message can point at each.
+std::vector<std::string_view> columnNames(std::string_view list, std::string_view keyword);
 
 }  // namespace raeval

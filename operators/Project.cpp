@@ -5,10 +5,13 @@
 
 #include "driver/Create.h"
 #include "operators/ColumnNames.h"
+#include "store/Diagnostics.h"
+#include "store/Text.h"
 
 namespace raeval {
 
-Project::Project(std::string_view arguments, ParseContext& context) {
+Project::Project(std::string_view arguments, ParseContext& context)
+    : warnings(context.getWarnings()) {
   const auto [operand, list] = context.splitAtFirst(
       arguments, "project takes an expression and column names: project(E, c1, ..., ck)");
   expr = create(operand, context);
@@ -43,16 +46,36 @@ struct RowsAt {
   bool operator()(std::size_t a, std::size_t b) const { return (*rows)[a] == (*rows)[b]; }
 };
 
+Error noSuchColumn(std::string_view name, const Columns& columns) {
+  if (name.empty()) {
+    return Error("project: a column name is empty; is there a comma too many?", name);
+  }
+  const std::vector<std::string> names = namesOf(columns);
+  return Error("project: no column is named " + quote(name) + " (the columns are " +
+                   quotedList(names) + ")" + didYouMean(name, names),
+               name);
+}
+
 }  // namespace
 
 Relation Project::getRelation() const {
   const Relation operand = expr->getRelation();
+  const Columns& source = operand.getColumns();
   std::vector<std::size_t> positions;
   Columns columns;
-  for (const std::string& name : names) {
-    positions.push_back(lastColumnNamed(operand.getColumns(), name));
-    columns.push_back(positions.back() == NO_COLUMN ? Column()
-                                                    : operand.getColumns()[positions.back()]);
+  for (const std::string_view name : names) {
+    const std::size_t position = lastColumnNamed(source, name);
+    if (position == NO_COLUMN) {
+      throw noSuchColumn(name, source);
+    }
+    if (const std::size_t count = countNamed(source, name); count > 1) {
+      warnings.add(WarningKind::AmbiguousName,
+                   quote(name) + " names " + std::to_string(count) +
+                       " columns; project takes the last of them",
+                   name);
+    }
+    positions.push_back(position);
+    columns.push_back(source[position]);
   }
   Relation result;
   result.setColumns(std::move(columns));
@@ -67,7 +90,7 @@ Relation Project::getRelation() const {
     std::vector<std::string_view> fields;
     fields.reserve(positions.size());
     for (const std::size_t position : positions) {
-      fields.push_back(position == NO_COLUMN ? std::string_view() : row[position]);
+      fields.push_back(row[position]);
     }
     kept.emplace_back(std::move(fields), &result.getColumns());
     if (!seen.insert(kept.size() - 1).second) {

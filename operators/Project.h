@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,7 +10,9 @@
 namespace raeval {
 
 // project(E, c1, ..., ck): the columns of E named c1 to ck, in that order,
-// each distinct combination of their field texts once, rows sorted.
+// each distinct combination of their field texts once, rows sorted. A name
+// that no column of E carries is an error; one that several carry means the
+// last of them.
 class Project : public Expression {
  public:
   Project(std::string_view arguments, ParseContext& context);
@@ -19,7 +20,8 @@ class Project : public Expression {
 
  private:
   std::unique_ptr<Expression> expr;
-  std::vector<std::string> names;
+  std::vector<std::string_view> names;  // views into the query line
+  Warnings& warnings;
 };
 
 }  // namespace raeval

@@ -2,35 +2,50 @@
 
 #include "driver/Create.h"
 #include "operators/ColumnNames.h"
+#include "store/Diagnostics.h"
 #include "store/Error.h"
 #include "store/Text.h"
 
 namespace raeval {
 
-Rename::Rename(std::string_view arguments, ParseContext& context) {
-  const auto [operand, renaming] = context.splitAtFirst(
-      arguments, "rename takes an expression and new names: rename(E, S(c1, ..., ck))");
+namespace {
+
+constexpr std::string_view FORM = "rename(E, S(c1, ..., ck))";
+
+}  // namespace
+
+Rename::Rename(std::string_view arguments, ParseContext& context)
+    : warnings(context.getWarnings()) {
+  const auto [operand, renaming] = context.splitInTwo(
+      arguments, "rename takes an expression and new names: " + std::string(FORM));
   expr = create(operand, context);
-  const std::size_t open = renaming.find('(');
-  if (open == std::string_view::npos) {
-    throw Error("rename needs the new column names in parentheses: S(c1, ..., ck)", renaming);
+  const std::optional<ParseContext::Call> call = context.call(renaming);
+  if (!call) {
+    throw Error("rename needs the new column names in parentheses: " + std::string(FORM),
+                renaming);
   }
-  newName = trim(renaming.substr(0, open));
-  // The last character of the last name is taken to be ")" and not looked
-  // at; a list that ends with a comma ends with an empty name.
-  std::string_view list = renaming.substr(open + 1);
-  if (!list.empty() && list.back() != ',') {
-    list.remove_suffix(1);
-  }
+  ParseContext::expectNothingAfter(*call);
+  newName = call->head;
+  list = call->arguments;
   names = columnNames(list, "rename");
 }
 
 Relation Rename::getRelation() const {
   Relation result = expr->getRelation();
+  const std::size_t m = result.getM();
+  // S() names no column at all, though it reads as one empty name.
+  const std::size_t given = trim(list).empty() ? 0 : names.size();
+  if (given != m) {
+    warnings.add(WarningKind::RenameCount,
+                 "rename gives " + counted(given, "name") + " for " + counted(m, "column") +
+                     (given < m ? "; the columns without one get an empty name"
+                                : "; the names beyond the columns are ignored"),
+                 list);
+  }
   result.setName(newName);
   Columns columns = result.getColumns();
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    columns[i].setName(i < names.size() ? names[i] : "");
+    columns[i].setName(i < names.size() ? std::string(names[i]) : "");
   }
   result.setColumns(std::move(columns));
   return result;

@@ -21,7 +21,9 @@ class Rename : public Expression {
  private:
   std::unique_ptr<Expression> expr;
   std::string newName;
-  std::vector<std::string> names;
+  std::vector<std::string_view> names;  // views into the query line
+  std::string_view list;                // the names as written, which warnings point at
+  Warnings& warnings;
 };
 
 }  // namespace raeval

@@ -4,7 +4,8 @@
 
 namespace raeval {
 
-Select::Select(std::string_view arguments, ParseContext& context) {
+Select::Select(std::string_view arguments, ParseContext& context)
+    : warnings(context.getWarnings()) {
   const auto [operand, condition] = context.splitInTwo(
       arguments, "select takes an expression and a condition separated by a comma");
   expr = create(operand, context);
@@ -13,6 +14,7 @@ Select::Select(std::string_view arguments, ParseContext& context) {
 
 Relation Select::getRelation() const {
   Relation operand = expr->getRelation();
+  cond->check(operand.getColumns(), warnings);
   Relation result;
   result.setColumns(operand.getColumns());
   result.reserveRows(operand.getN());

@@ -19,6 +19,7 @@ class Select : public Expression {
  private:
   std::unique_ptr<Expression> expr;
   std::unique_ptr<Condition> cond;
+  Warnings& warnings;
 };
 
 }  // namespace raeval

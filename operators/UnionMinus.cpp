@@ -7,7 +7,7 @@
 namespace raeval {
 
 Operands::Operands(std::string_view arguments, ParseContext& context, std::string_view keyword)
-    : text(arguments) {
+    : text(arguments), warnings(context.getWarnings()) {
   const auto [first, second] = context.splitInTwo(
       arguments, std::string(keyword) + " takes exactly two operands separated by a comma");
   left = create(first, context);
@@ -20,9 +20,29 @@ namespace {
 // when it is less than the current row of A; equal rows pair off, A's row
 // standing for both; otherwise A's row is taken. With a total order this is
 // the sorted union (or difference, when B's rows are dropped) of the two.
+// B's rows under A's columns, cut or padded to their number, so that one
+// order sorts both operands and drives the merge.
+Relation underColumns(Relation b, const Columns& columns) {
+  Relation moved;
+  moved.setColumns(columns);
+  moved.reserveRows(b.getN());
+  for (Row& row : b.takeRows()) {
+    moved.addRow(std::move(row));
+  }
+  return moved;
+}
+
 Relation merge(const Operands& operands, bool keepRowsOfB, std::string_view keyword) {
   Relation a = operands.left->getRelation();
   Relation b = operands.right->getRelation();
+  if (a.getColumns() != b.getColumns()) {
+    operands.warnings.add(WarningKind::DifferentColumns,
+                          "the operands of " + std::string(keyword) + " have different columns, " +
+                              definitionsOf(a.getColumns()) + " and " + definitionsOf(b.getColumns()) +
+                              "; the second one's rows are read under the first one's columns",
+                          operands.text);
+    b = underColumns(std::move(b), a.getColumns());
+  }
   a.bubbleSort();
   b.bubbleSort();
   Relation result;

@@ -16,10 +16,12 @@ struct Operands {
   std::unique_ptr<Expression> left;
   std::unique_ptr<Expression> right;
   std::string_view text;  // the argument text, which errors of the result point at
+  Warnings& warnings;
 };
 
 // union(E1, E2): the rows of either operand, in ascending order, a row that
-// both hold once for each pairing. The result has E1's columns.
+// both hold once for each pairing. The result has E1's columns, and E2's rows
+// are read under them.
 class Union : public Expression {
  public:
   Union(std::string_view arguments, ParseContext& context)

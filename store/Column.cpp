@@ -36,11 +36,52 @@ void Column::set(std::string_view definition) {
   type = blank == std::string_view::npos ? 0 : typeOf(trim(definition.substr(blank)));
 }
 
+bool Column::isPlainType(std::string_view definition) {
+  definition = trim(definition);
+  const std::size_t blank = definition.find(' ');
+  if (blank == std::string_view::npos) {
+    return false;
+  }
+  std::string type;
+  for (const char c : definition.substr(blank)) {
+    if (c != ' ') {
+      type += c;
+    }
+  }
+  if (type == "int") {
+    return true;
+  }
+  const Column column(definition);
+  return column.type > 0 && type == column.getString().substr(column.name.size() + 1);
+}
+
 std::string Column::getString() const {
   if (type == 0) {
     return name + " int";
   }
   return name + " char(" + std::to_string(type) + ")";
+}
+
+std::size_t countNamed(const Columns& columns, std::string_view name) {
+  return static_cast<std::size_t>(std::count_if(
+      columns.begin(), columns.end(), [&](const Column& column) { return column.getName() == name; }));
+}
+
+std::string definitionsOf(const Columns& columns) {
+  std::string text = "(";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    text.append(i > 0 ? ", " : "").append(columns[i].getString());
+  }
+  return text + ")";
+}
+
+std::vector<std::string> namesOf(const Columns& columns) {
+  std::vector<std::string> names;
+  names.reserve(columns.size());
+  for (const Column& column : columns) {
+    names.push_back(column.getName());
+  }
+  return names;
 }
 
 }  // namespace raeval

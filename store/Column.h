@@ -21,6 +21,14 @@ class Column {
   // The definition as written to a result header: "a int" or "b char(10)".
   std::string getString() const;
 
+  // Whether a definition's type is written as raeval reads it: int or
+  // char(N) with N at least 1, blanks aside. Any other type text (varchar(20),
+  // INT, char(0), none at all) is still read, by the rules of set, but is
+  // almost always a mistake.
+  static bool isPlainType(std::string_view definition);
+
+  bool operator==(const Column&) const = default;
+
   const std::string& getName() const { return name; }
   int getType() const { return type; }
   void setName(std::string newName) { name = std::move(newName); }
@@ -31,5 +39,14 @@ class Column {
 };
 
 using Columns = std::vector<Column>;
+
+// How many of the columns carry `name`.
+std::size_t countNamed(const Columns& columns, std::string_view name);
+
+// The column list as a header line writes it: "(a int, b char(10))".
+std::string definitionsOf(const Columns& columns);
+
+// The names of the columns, in order.
+std::vector<std::string> namesOf(const Columns& columns);
 
 }  // namespace raeval

@@ -109,12 +109,15 @@ Relation Block::read() const {
   return relation;
 }
 
-Database::Database(Source& source) : source(source) {
+Database::Database(Source& source, Warnings& warnings) : source(source), warnings(warnings) {
   LineReader reader(source, 0);
   std::string_view line;
   std::uint64_t offset = 0;
   if (reader.next(line, offset)) {
-    queryLine = line;
+    // Editors on Windows may begin a UTF-8 file with a byte order mark; it
+    // is no part of the query (the copy of the file keeps it).
+    constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+    queryLine = line.starts_with(BYTE_ORDER_MARK) ? line.substr(BYTE_ORDER_MARK.size()) : line;
     char feed = 0;
     const std::uint64_t next = reader.tell();
     if (source.read(next - 1, &feed, 1) == 1 && feed == '\n') {
@@ -163,59 +166,154 @@ std::size_t Database::lineNumberAt(std::uint64_t offset) {
   return line;
 }
 
+bool looksLikeHeader(std::string_view line) {
+  line = trim(line);
+  const std::size_t open = line.find('(');
+  if (open == 0 || open == std::string_view::npos || !line.ends_with(')') ||
+      line.substr(0, open).find_first_of(" ,)") != std::string_view::npos) {
+    return false;
+  }
+  // Every definition a name, a blank and a word: "sid int", "name char(20)".
+  const std::string_view inside = line.substr(open + 1, line.size() - open - 2);
+  for (std::size_t start = 0; start <= inside.size();) {
+    const std::size_t comma = std::min(inside.find(',', start), inside.size());
+    const std::string_view definition = trim(inside.substr(start, comma - start));
+    const std::size_t blank = definition.find(' ');
+    if (blank == 0 || blank == std::string_view::npos) {
+      return false;
+    }
+    const std::string_view type = trim(definition.substr(blank));
+    if (type.empty() || !((type[0] >= 'a' && type[0] <= 'z') || (type[0] >= 'A' && type[0] <= 'Z'))) {
+      return false;
+    }
+    start = comma + 1;
+  }
+  return true;
+}
+
 namespace {
 
-// The header is NAME, one character taken to be "(", the definitions
-// separated by a comma and one more character taken to be a blank, and a last
-// character taken to be ")". Neither of the characters taken is looked at.
-// False when there are more than MAX_COLUMN definitions.
-bool readHeader(std::string_view name, std::string_view header, Columns& columns) {
-  const std::size_t closer = header.size() - 1;
-  std::size_t start = name.size() + 1;
-  while (columns.size() < MAX_COLUMN) {
-    const std::size_t comma = start < header.size() ? header.find(',', start) : header.npos;
-    if (comma == std::string_view::npos) {
-      columns.emplace_back(start < closer ? header.substr(start, closer - start) : "");
-      return true;
+// The column definitions of a header line: what lies between the "(" just
+// after NAME and the ")" that matches it, which must be the last character
+// of the line, blanks aside; none when the line has no such ")".
+std::optional<std::string_view> definitionsIn(std::string_view name, std::string_view header) {
+  header = trim(header);
+  int depth = 0;
+  for (std::size_t i = name.size(); i < header.size(); ++i) {
+    if (header[i] == '(') {
+      ++depth;
+    } else if (header[i] == ')' && --depth == 0) {
+      if (i + 1 != header.size()) {
+        return std::nullopt;
+      }
+      return header.substr(name.size() + 1, i - name.size() - 1);
     }
-    columns.emplace_back(header.substr(start, comma - start));
-    start = comma + 2;
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
+
+Columns Database::readHeader(std::string_view name, std::string_view header,
+                             std::uint64_t offset) {
+  const std::optional<std::string_view> definitions = definitionsIn(name, header);
+  if (!definitions) {
+    throw Error("the header of relation " + quote(name) + " (line " +
+                std::to_string(lineNumberAt(offset)) +
+                ") must end with the \")\" that closes its column definitions");
+  }
+  Columns columns;
+  for (std::size_t start = 0; start <= definitions->size();) {
+    if (columns.size() == MAX_COLUMN) {
+      throw Error("relation " + quote(name) + " has more than " + std::to_string(MAX_COLUMN) +
+                  " columns (line " + std::to_string(lineNumberAt(offset)) + ")");
+    }
+    const std::size_t comma = std::min(definitions->find(',', start), definitions->size());
+    const std::string_view definition = trim(definitions->substr(start, comma - start));
+    columns.emplace_back(definition);
+    if (!Column::isPlainType(definition)) {
+      warnings.add(WarningKind::UnknownType,
+                   "relation " + quote(name) + ", line " + std::to_string(lineNumberAt(offset)) +
+                       ": the column definition " + quote(definition) + " is read as " +
+                       quote(columns.back().getString()) + "; a column type is int or char(N)");
+    }
+    start = comma + 1;
+  }
+  return columns;
+}
 
 std::unique_ptr<Block> Database::readBlock(std::string_view name, std::uint64_t headerOffset) {
   LineReader reader(source, headerOffset);
   std::string_view line;
   std::uint64_t offset = 0;
   reader.next(line, offset);
-  Columns columns;
-  if (!readHeader(name, line, columns)) {
-    throw Error("relation " + quote(name) + " has more than " + std::to_string(MAX_COLUMN) +
-                " columns (line " + std::to_string(lineNumberAt(offset)) + ")");
-  }
+  Columns columns = readHeader(name, line, offset);
   const std::uint64_t rowsStart = reader.tell();
   std::uint64_t rowsEnd = rowsStart;
   std::size_t count = 0;
+  // The first data line with more fields than columns, and the first that
+  // looks like a header, and how many there are.
+  std::optional<std::uint64_t> surplus;
+  std::size_t surplusLines = 0;
+  std::optional<std::uint64_t> headerLike;
   while (reader.next(line, offset) && !line.empty()) {
     if (count == MAX_ROW) {
       throw Error("relation " + quote(name) + " has more than " + std::to_string(MAX_ROW) +
                   " rows (line " + std::to_string(lineNumberAt(offset)) + ")");
     }
-    if (std::count(line.begin(), line.end(), ',') >= static_cast<std::ptrdiff_t>(MAX_COLUMN)) {
+    const std::size_t fields = static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+    if (fields > MAX_COLUMN) {
       throw Error("relation " + quote(name) + ", line " + std::to_string(lineNumberAt(offset)) +
                   ": more than " + std::to_string(MAX_COLUMN) + " fields");
     }
+    if (fields > columns.size()) {
+      surplus = surplus.value_or(offset);
+      ++surplusLines;
+    }
+    if (!headerLike && line.find('(') != std::string_view::npos && looksLikeHeader(line)) {
+      headerLike = offset;
+    }
     ++count;
     rowsEnd = reader.tell();
+  }
+  if (surplus) {
+    warnings.add(WarningKind::SurplusFields,
+                 "relation " + quote(name) + ", line " + std::to_string(lineNumberAt(*surplus)) +
+                     (surplusLines > 1 ? " and " + std::to_string(surplusLines - 1) + " more" : "") +
+                     ": more fields than the relation's " + counted(columns.size(), "column") +
+                     "; the extra fields are dropped");
+  }
+  if (headerLike) {
+    warnings.add(WarningKind::HeaderLikeLine,
+                 "relation " + quote(name) + ", line " + std::to_string(lineNumberAt(*headerLike)) +
+                     " looks like the header of another relation, but is read as a row of " +
+                     quote(name) + ": a block ends at an empty line");
   }
   // Read the data lines again, now that their extent is known, into text of
   // just their size: growing it line by line would touch twice the memory.
   std::string rows(rowsEnd - rowsStart, '\0');
   rows.resize(source.read(rowsStart, rows.data(), rows.size()));
   return std::make_unique<Block>(std::move(columns), std::move(rows), count);
+}
+
+std::vector<std::string> Database::relationNames() {
+  // A block begins on the line after the query line or after an empty line.
+  std::vector<std::string> names;
+  if (!blocksStart) {
+    return names;
+  }
+  LineReader reader(source, *blocksStart);
+  std::string_view line;
+  std::uint64_t offset = 0;
+  bool startsBlock = true;
+  while (reader.next(line, offset)) {
+    if (const std::size_t open = line.find('(');
+        startsBlock && open != 0 && open != std::string_view::npos) {
+      names.emplace_back(line.substr(0, open));
+    }
+    startsBlock = line.empty();
+  }
+  return names;
 }
 
 const Block* Database::find(std::string_view name) {

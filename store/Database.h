@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
+#include "store/Diagnostics.h"
 #include "store/Relation.h"
 #include "store/Source.h"
 
@@ -58,7 +60,8 @@ class Block {
 // are read; the rest of the database is only ever passed over.
 class Database {
  public:
-  explicit Database(Source& source);
+  // Warnings about the blocks read go to `warnings`.
+  Database(Source& source, Warnings& warnings);
 
   const std::string& getQueryLine() const { return queryLine; }
 
@@ -66,12 +69,19 @@ class Database {
   // with `name` directly followed by "("; none when no line does.
   const Block* find(std::string_view name);
 
+  // The names of the relations the database holds: every line that begins
+  // a block (after the query line or an empty line) and holds a "(", up to
+  // it. Reads the whole database; meant for messages.
+  std::vector<std::string> relationNames();
+
  private:
+  Columns readHeader(std::string_view name, std::string_view header, std::uint64_t offset);
   std::optional<std::uint64_t> findHeader(std::string_view name);
   std::unique_ptr<Block> readBlock(std::string_view name, std::uint64_t headerOffset);
   std::size_t lineNumberAt(std::uint64_t offset);
 
   Source& source;
+  Warnings& warnings;
   std::string queryLine;
   // Where the blocks begin: just after the query line's line feed, or
   // nowhere when the query line is the whole database.
@@ -79,6 +89,11 @@ class Database {
   std::unordered_map<std::string, std::unique_ptr<Block>> blocks;
   Buffer scratch;  // one buffer for every search, so memory is touched once
 };
+
+// Whether a line has the shape of a header line: a name without blanks or
+// commas, "(", definitions of a name and a type separated by commas, and
+// ")" at the end, as in "Sailors(sid int, sname char(20))".
+bool looksLikeHeader(std::string_view line);
 
 // Writes the result file's text: the database text line by line, each line
 // ended by a line feed, then an empty line, the result block and an empty

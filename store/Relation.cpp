@@ -81,14 +81,8 @@ void Relation::write(const Sink& sink) const {
   std::string out;
   out.reserve(PIECE);
   out += name;
-  out += '(';
-  for (std::size_t i = 0; i < columns->size(); ++i) {
-    if (i > 0) {
-      out += ", ";
-    }
-    out += (*columns)[i].getString();
-  }
-  out += ")\n";
+  out += definitionsOf(*columns);
+  out += '\n';
   for (const Row& row : rows) {
     for (std::size_t i = 0; i < columns->size(); ++i) {
       if (i > 0) {

@@ -19,6 +19,9 @@ std::int64_t toInteger(std::string_view text);
 // Three-way comparison of two texts as unsigned bytes, a proper prefix first.
 int compareBytes(std::string_view left, std::string_view right);
 
+// Whether two texts are equal when ASCII letters are taken in either case.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
 // A name or path as shown in a message: in double quotes, with control bytes
 // written as \xNN so that a message can never drive the user's terminal.
 std::string quote(std::string_view text);

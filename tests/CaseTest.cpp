@@ -1,7 +1,9 @@
 // End-to-end cases: each file in cases/ holds a database, and the result
 // file, standard output and standard error it must give. A case without a
-// result section must fail: exit status 1 and no result file. Each case runs
-// twice: in memory, and through the raeval program on real files.
+// result section must fail: exit status 1 and no result file. A case with
+// one must succeed, with exactly the standard error given (warnings), or
+// none. Each case runs twice: in memory, and through the raeval program on
+// real files.
 //
 // A case file is a few lines of comment, then sections, each begun by a line
 // "@@ NAME" (database, result, stdout, stderr) and holding the lines up to
@@ -95,14 +97,15 @@ TEST_P(CaseTest, InMemory) {
   const RunResult outcome = run(c.database);
   EXPECT_EQ(outcome.output, c.out);
   if (c.result) {
-    EXPECT_EQ(outcome.error, "");
+    EXPECT_FALSE(outcome.failed());
+    EXPECT_EQ(outcome.diagnostics, c.err.value_or(""));
     EXPECT_EQ(outcome.result, *c.result);
   } else {
     EXPECT_TRUE(outcome.failed());
     EXPECT_EQ(outcome.result, "");
-  }
-  if (c.err) {
-    EXPECT_EQ(outcome.error, *c.err);
+    if (c.err) {
+      EXPECT_EQ(outcome.diagnostics, *c.err);
+    }
   }
 }
 
@@ -115,14 +118,14 @@ TEST_P(CaseTest, ThroughTheProgram) {
   EXPECT_EQ(readAll(folder / "db"), c.database) << "the database file changed";
   if (c.result) {
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.err, c.err.value_or(""));
     EXPECT_EQ(readAll(folder / "out"), *c.result);
   } else {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_FALSE(fs::exists(folder / "out"));
-  }
-  if (c.err) {
-    EXPECT_EQ(outcome.err, *c.err);
+    if (c.err) {
+      EXPECT_EQ(outcome.err, *c.err);
+    }
   }
   const auto files = std::distance(fs::directory_iterator(folder.get()), fs::directory_iterator());
   EXPECT_EQ(files, c.result ? 2 : 1) << "a temporary file was left behind";

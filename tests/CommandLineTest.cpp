@@ -29,24 +29,63 @@ class CommandLine : public ::testing::Test {
   TemporaryFolder folder;
 };
 
-TEST_F(CommandLine, WithoutTwoArgumentsPrintsUsageAndExits2) {
-  for (const std::string arguments : {"", "db", "--bogus"}) {
-    const Outcome outcome = runRaeval(folder, arguments);
-    EXPECT_EQ(outcome.status, 2) << arguments;
-    EXPECT_EQ(outcome.out, "") << arguments;
-    EXPECT_TRUE(outcome.err.starts_with("usage: raeval DATABASE RESULT\n")) << arguments;
+constexpr std::string_view USAGE = "usage: raeval [OPTIONS] DATABASE RESULT\n";
+
+TEST_F(CommandLine, WithoutTwoPathsPrintsUsageAndExits2) {
+  const struct {
+    std::string arguments, firstLine;
+  } cases[] = {
+      {"", std::string(USAGE)},
+      {"db", std::string(USAGE)},
+      {"--no-warnings db", std::string(USAGE)},
+      {"-- db", std::string(USAGE)},
+      {"--bogus db out", "raeval: unknown option \"--bogus\"\n"},
+      {"--no-warnings -x db out", "raeval: unknown option \"-x\"\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = runRaeval(folder, c.arguments);
+    EXPECT_EQ(outcome.status, 2) << c.arguments;
+    EXPECT_EQ(outcome.out, "") << c.arguments;
+    EXPECT_TRUE(outcome.err.starts_with(c.firstLine)) << c.arguments << ": " << outcome.err;
+    EXPECT_NE(outcome.err.find(USAGE), std::string::npos) << c.arguments;
   }
   EXPECT_EQ(filesInFolder(), 1u);
 }
 
 TEST_F(CommandLine, HelpAndVersionGoToStandardOutput) {
-  const Outcome help = runRaeval(folder, "--help");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("usage: raeval DATABASE RESULT\n"));
-  EXPECT_EQ(help.err, "");
+  for (const std::string arguments : {"--help", "--help db out", "--no-warnings --help"}) {
+    const Outcome help = runRaeval(folder, arguments);
+    EXPECT_EQ(help.status, 0) << arguments;
+    EXPECT_TRUE(help.out.starts_with(USAGE)) << arguments;
+    EXPECT_EQ(help.err, "") << arguments;
+  }
   const Outcome version = runRaeval(folder, "--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "raeval " RAEVAL_VERSION "\n");
+  EXPECT_EQ(filesInFolder(), 1u);
+}
+
+TEST_F(CommandLine, WarningsGoToStandardErrorUnlessSilenced) {
+  writeAll(folder / "db", "project(product(R, R), a)\nR(a int)\n1\n");
+  const std::string result = "project(product(R, R), a)\nR(a int)\n1\n\n(a int)\n1\n\n";
+  const Outcome warned = runRaeval(folder, "db out");
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.err,
+            "raeval: warning: \"a\" names 2 columns; project takes the last of them\n"
+            "  project(product(R, R), a)\n"
+            "                         ^\n");
+  EXPECT_EQ(readAll(folder / "out"), result);
+  const Outcome silenced = runRaeval(folder, "--no-warnings db out2");
+  EXPECT_EQ(silenced.status, 0);
+  EXPECT_EQ(silenced.err, "");
+  EXPECT_EQ(readAll(folder / "out2"), result);
+}
+
+TEST_F(CommandLine, DoubleDashEndsTheOptions) {
+  writeAll(folder / "-db", std::string(DATABASE));
+  const Outcome outcome = runRaeval(folder, "-- -db -out");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(readAll(folder / "-out"), RESULT);
 }
 
 TEST_F(CommandLine, WritesTheResultAndIgnoresFurtherArguments) {

@@ -22,16 +22,16 @@ TEST(Hostile, AMegabyteQueryLineRunsOrFailsClearly) {
   // A long literal is just a long term.
   const RunResult literal =
       run("select(R, EQ(b, " + std::string(MEGABYTE, 'x') + "))\n" + std::string(RELATION));
-  EXPECT_EQ(literal.error, "");
+  EXPECT_EQ(literal.diagnostics, "");
   EXPECT_TRUE(literal.result.ends_with("\n\n(a int, b char(3))\n\n"));
 
   // A long name that is not there: the excerpt stays about 80 characters.
   const RunResult name =
       run("union(R, " + std::string(MEGABYTE, 'N') + ")\n" + std::string(RELATION));
-  EXPECT_EQ(firstLine(name.error), "raeval: error: relation \"" + std::string(MEGABYTE, 'N') +
+  EXPECT_EQ(firstLine(name.diagnostics), "raeval: error: relation \"" + std::string(MEGABYTE, 'N') +
                                        "\" is not in the database file\n");
-  const std::size_t excerpt = name.error.find('\n') + 1;
-  EXPECT_LT(name.error.size() - excerpt, 200u);
+  const std::size_t excerpt = name.diagnostics.find('\n') + 1;
+  EXPECT_LT(name.diagnostics.size() - excerpt, 200u);
 
   // Many operands side by side.
   std::string wide = "union(R";
@@ -39,8 +39,10 @@ TEST(Hostile, AMegabyteQueryLineRunsOrFailsClearly) {
     wide += ", R";
   }
   const RunResult operands = run(wide + ")\n" + std::string(RELATION));
-  EXPECT_EQ(firstLine(operands.error),
-            "raeval: error: union takes exactly two operands separated by a comma\n");
+  EXPECT_TRUE(firstLine(operands.diagnostics)
+                  .starts_with("raeval: error: union takes exactly two operands separated by a "
+                               "comma (found 3"))
+      << firstLine(operands.diagnostics);
 
   // Many comparisons, each a leaf of its own.
   std::string conditions = "select(R, NOT(";
@@ -48,7 +50,7 @@ TEST(Hostile, AMegabyteQueryLineRunsOrFailsClearly) {
     conditions += "eq(a, " + std::to_string(i) + ")";
   }
   const RunResult unknown = run(conditions + "))\n" + std::string(RELATION));
-  EXPECT_EQ(unknown.error, "");
+  EXPECT_EQ(unknown.diagnostics, "");
   EXPECT_TRUE(unknown.output.starts_with("SYNTAX ERROR! - unknown comparison: \"eq(a, 0)eq(a, 1)"));
 }
 
@@ -66,7 +68,7 @@ TEST(Hostile, BinaryDataRunsOrFailsClearly) {
     const RunResult outcome = run(text);
     EXPECT_NE(outcome.failed(), !outcome.result.empty()) << "round " << round;
     if (outcome.failed()) {
-      EXPECT_TRUE(outcome.error.starts_with("raeval: error: ")) << "round " << round;
+      EXPECT_TRUE(outcome.diagnostics.starts_with("raeval: error: ")) << "round " << round;
     }
   }
 }

@@ -64,7 +64,7 @@ class RandomDatabase {
 std::string rows(const std::string& query, const std::string& relations) {
   const std::string database = query + "\n" + relations;
   const RunResult outcome = run(database);
-  EXPECT_EQ(outcome.error, "") << query;
+  EXPECT_EQ(outcome.diagnostics, "") << query;
   // The result is the database, an empty line, the header, the rows and an
   // empty line.
   const std::size_t firstRow = outcome.result.find('\n', database.size() + 1) + 1;

@@ -19,14 +19,15 @@ class Parsing : public ::testing::Test {
   std::string_view prepare(const std::string& text) {
     line = text;
     output.clear();
-    context = std::make_unique<ParseContext>(database, line, output);
+    context = std::make_unique<ParseContext>(database, line, output, warnings);
     return line;
   }
 
   std::string line;
   std::string output;
+  Warnings warnings;
   TextSource source{""};
-  Database database{source};
+  Database database{source, warnings};
   std::unique_ptr<ParseContext> context;
 };
 
@@ -38,7 +39,7 @@ TEST(CompConstructor, SplitsAtTheOneComma) {
       {"a, ", "a", ""},   {", b", "", "b"},         {"'x y', 'z'", "'x y'", "'z'"},
   };
   for (const auto& c : cases) {
-    std::string left, right;
+    std::string_view left, right;
     compConstructor(c.arguments, left, right);
     EXPECT_EQ(left, c.left) << c.arguments;
     EXPECT_EQ(right, c.right) << c.arguments;
@@ -47,7 +48,7 @@ TEST(CompConstructor, SplitsAtTheOneComma) {
 
 TEST(CompConstructor, RefusesAnyOtherNumberOfCommas) {
   for (const std::string_view arguments : {"a", "", "a, b, c", "name, 'a,b'", "f(a, b), c"}) {
-    std::string left, right;
+    std::string_view left, right;
     EXPECT_THROW(compConstructor(arguments, left, right), Error) << arguments;
   }
 }
@@ -76,12 +77,29 @@ TEST_F(Parsing, CompCreateReportsUnknownComparisonsOnStandardOutput) {
   }
 }
 
-TEST_F(Parsing, ConditionTextsThatAreTooShortOrMalformedAreErrors) {
+TEST_F(Parsing, MalformedConditionsAreErrors) {
   for (const std::string text :
-       {"EQ", "EQ(", "GTE(", "AND", "AND(", "OR", "ORx", "NOT", "NOT(", "EQ()", "EQ(a)",
-        "EQ(a, b, c)", "AND(EQ(a, 1))", "AND(EQ(a, 1), EQ(b, 2), EQ(c, 3))", "OR()", "ORANGE"}) {
+       {"EQ(", "GTE(", "AND(", "NOT(", "EQ()", "EQ(a)", "EQ(a, b, c)", "AND(EQ(a, 1))",
+        "AND(EQ(a, 1), EQ(b, 2), EQ(c, 3))", "OR()", "NOT(EQ(a, 1), EQ(b, 2))", "EQ(a, 1) x",
+        "AND(EQ(a, 1), EQ(b, 2)))", "NOT (EQ(a, 1)) EQ(b, 2)"}) {
+    // An unbalanced line fails as soon as it is prepared.
+    const auto parse = [&] {
+      const std::string_view parsed = prepare(text);
+      return condCreate(parsed, *context);
+    };
+    EXPECT_THROW(parse(), Error) << text;
+  }
+}
+
+// Decided by the characters after the keyword: a keyword followed by
+// anything but blanks and "(" is no keyword, and the text is an unknown
+// comparison.
+TEST_F(Parsing, OnlyAKeywordFollowedByAParenthesisIsOne) {
+  for (const std::string text : {"EQ", "AND", "OR", "ORx", "NOT", "ORANGE", "gt(a, 1)",
+                                 "EQUAL(a, 1)", "a > 1", "NOT EQ(a, 1)", "OR[EQ(a, 1), EQ(b, 9)]"}) {
     const std::string_view parsed = prepare(text);
-    EXPECT_THROW(condCreate(parsed, *context), Error) << text;
+    EXPECT_FALSE(condCreate(parsed, *context)->getValue(Row())) << text;
+    EXPECT_EQ(output, "SYNTAX ERROR! - unknown comparison: \"" + text + "\"\n");
   }
 }
 
@@ -173,7 +191,9 @@ TEST_F(Evaluating, ConnectivesCombineAndNest) {
       {"NOT(NOT(EQ(age, 10)))", true},
       {"AND(EQ(age, 10), OR(EQ(n, 1), EQ(w, 'Smith')))", true},
       {"AND( EQ(age, 10) , EQ(n, 9) )", true},
-      {"OR[EQ(age, 1), EQ(n, 9)]", true},
+      {"OR (EQ(age, 1), EQ(n, 9))", true},
+      {"NOT  (EQ(age, 10))", false},
+      {"AND( EQ (age, 10), GTE  (n, 9))", true},
       // An unknown comparison is false, and an empty condition is unknown.
       {"eq(age, 10)", false},
       {"NOT(eq(age, 10))", true},

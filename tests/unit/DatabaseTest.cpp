@@ -23,7 +23,8 @@ std::string written(const Relation& relation) {
 // "none" when it is not found.
 std::string loaded(std::string_view text, std::string_view name) {
   TextSource source(text);
-  Database database(source);
+  Warnings warnings;
+  Database database(source, warnings);
   const Block* block = database.find(name);
   return block != nullptr ? written(block->read()) : "none";
 }
@@ -42,7 +43,8 @@ TEST(Database, QueryLineIsTheFirstLine) {
   for (const auto& [text, line] :
        {std::pair{"R\r\nR(a int)\n", "R"}, {"union(R, S)", "union(R, S)"}, {"", ""}, {"\n", ""}}) {
     TextSource source(text);
-    EXPECT_EQ(Database(source).getQueryLine(), line);
+    Warnings warnings;
+    EXPECT_EQ(Database(source, warnings).getQueryLine(), line);
   }
 }
 
@@ -69,10 +71,10 @@ TEST(Database, LoadsBlocks) {
       {"a header with leading blanks is not found", "R\n R(a int)\n1\n", "R", "none"},
       {"missing", "R\nS(a int)\n1\n", "R", "none"},
       {"only a query line", "R", "R", "none"},
-      {"unseen opener, closer and blanks", "R\nR(a int,bb int]\n1,2\n", "R",
-       "(a int, b int)\n1,2\n"},
-      {"empty header", "R\nR(\n1\n", "R", "( int)\n1\n"},
-      {"comma as last character", "R\nR(a int,\n1,2\n", "R", "(a int,  int)\n1,2\n"},
+      {"blanks around definitions", "R\nR(a int,bb char(2) ,  c int)  \n1,2,3\n", "R",
+       "(a int, bb char(2), c int)\n1,2,3\n"},
+      {"empty definitions", "R\nR()\n1\n", "R", "( int)\n1\n"},
+      {"comma as last definition", "R\nR(a int,)\n1,2\n", "R", "(a int,  int)\n1,2\n"},
       {"surplus fields are dropped", "R\nR(a int)\n1,2,3\n", "R", "(a int)\n1\n"},
       {"missing fields are empty", "R\nR(a int, b int, c int)\n1\n", "R",
        "(a int, b int, c int)\n1,,\n"},
@@ -92,6 +94,62 @@ std::string loadError(const std::string& text) {
     return error.what();
   }
   return "no error";
+}
+
+TEST(Database, AHeaderMustEndWithTheParenthesisThatClosesIt) {
+  for (const std::string header :
+       {"R(a int,bb int]", "R(", "R(a int,", "R(a int, b char(5)", "R(a int) x", "R(a int))"}) {
+    EXPECT_EQ(loadError("R\n\n" + header + "\n1\n"),
+              "the header of relation \"R\" (line 3) must end with the \")\" that closes its "
+              "column definitions")
+        << header;
+  }
+}
+
+// The warnings that loading `text` gives, one message a line.
+std::string loadWarnings(std::string_view text) {
+  TextSource source(text);
+  Warnings warnings;
+  Database database(source, warnings);
+  database.find("R");
+  std::string messages;
+  for (const Warning& warning : warnings.all()) {
+    messages += warning.message + "\n";
+  }
+  return messages;
+}
+
+TEST(Database, WarnsAboutLinesThatAreAlmostCertainlyMistakes) {
+  const struct {
+    std::string_view text, expected;
+  } cases[] = {
+      {"R\nR(a int, b char(3))\n1,x\n'(1)',y\nf(x)\n", ""},
+      {"R\nR(a int)\n1\n2,3\n4,5,6\n",
+       "relation \"R\", line 4 and 1 more: more fields than the relation's 1 column; the extra "
+       "fields are dropped\n"},
+      {"R\nR(a int)\n1\nS(b int, c char(2))\n2\n",
+       "relation \"R\", line 4: more fields than the relation's 1 column; the extra fields are "
+       "dropped\nrelation \"R\", line 4 looks like the header of another relation, but is read "
+       "as a row of \"R\": a block ends at an empty line\n"},
+      {"R\nR(a INT, b varchar(20), c char(0), d, e char( 5 ))\n",
+       "relation \"R\", line 2: the column definition \"a INT\" is read as \"a int\"; a column "
+       "type is int or char(N)\n"
+       "relation \"R\", line 2: the column definition \"b varchar(20)\" is read as \"b int\"; a "
+       "column type is int or char(N)\n"
+       "relation \"R\", line 2: the column definition \"c char(0)\" is read as \"c int\"; a "
+       "column type is int or char(N)\n"
+       "relation \"R\", line 2: the column definition \"d\" is read as \"d int\"; a column type "
+       "is int or char(N)\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(loadWarnings(c.text), c.expected) << c.text;
+  }
+}
+
+TEST(Database, AByteOrderMarkIsNoPartOfTheQuery) {
+  TextSource source("\xEF\xBB\xBFR\nR(a int)\n");
+  Warnings warnings;
+  EXPECT_EQ(Database(source, warnings).getQueryLine(), "R");
 }
 
 TEST(Database, KeepsToTheLimits) {

@@ -45,15 +45,15 @@ std::size_t resultRows(const RunResult& outcome) {
 
 TEST(Limits, TenThousandRowsAndFiftyColumnsWork) {
   const RunResult outcome = run("R\n" + relation("R", 50, 10000));
-  EXPECT_EQ(outcome.error, "");
+  EXPECT_EQ(outcome.diagnostics, "");
   EXPECT_EQ(resultRows(outcome), 10000u);
 
   const RunResult projected = run("project(R, " + names("c0", 50) + ")\n" + relation("R", 1, 3));
-  EXPECT_EQ(projected.error, "");
+  EXPECT_EQ(projected.diagnostics, "");
 
   const RunResult unioned =
       run("union(R, S)\n" + relation("R", 1, 5000) + relation("S", 1, 5000, 5000));
-  EXPECT_EQ(unioned.error, "");
+  EXPECT_EQ(unioned.diagnostics, "");
   EXPECT_EQ(resultRows(unioned), 10000u);
 }
 
@@ -72,7 +72,7 @@ TEST(Limits, ResultsBeyondTheLimitsAreErrors) {
   };
   for (const auto& c : cases) {
     const RunResult outcome = run(c.database);
-    EXPECT_TRUE(outcome.error.starts_with("raeval: error: " + c.message + "\n")) << outcome.error;
+    EXPECT_TRUE(outcome.diagnostics.starts_with("raeval: error: " + c.message + "\n")) << outcome.diagnostics;
     EXPECT_EQ(outcome.result, "");
   }
 }

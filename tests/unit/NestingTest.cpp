@@ -31,12 +31,12 @@ std::string resultBlock(const RunResult& outcome) {
 
 TEST(Nesting, ExpressionsAndConditionsRunUpToTheLimit) {
   const RunResult selects = run(selectChain(MAX_NESTING) + "\n" + std::string(RELATION));
-  EXPECT_EQ(selects.error, "");
+  EXPECT_EQ(selects.diagnostics, "");
   EXPECT_EQ(resultBlock(selects), "(a int)\n1\n\n");
 
   // An even number of NOTs keeps the comparison's value.
   const RunResult nots = run(notChain(MAX_NESTING) + "\n" + std::string(RELATION));
-  EXPECT_EQ(nots.error, "");
+  EXPECT_EQ(nots.diagnostics, "");
   EXPECT_EQ(resultBlock(nots), "(a int)\n1\n\n");
 }
 
@@ -46,7 +46,7 @@ TEST(Nesting, ConditionsAtTheLimitInsideExpressionsAtTheLimit) {
   const std::string query = repeated("select(", MAX_NESTING - 1) + "select(R, " + deepest + ")" +
                             repeated(", EQ(a, 1))", MAX_NESTING - 1);
   const RunResult outcome = run(query + "\n" + std::string(RELATION));
-  EXPECT_EQ(outcome.error, "");
+  EXPECT_EQ(outcome.diagnostics, "");
   EXPECT_EQ(resultBlock(outcome), "(a int)\n1\n\n");
 }
 
@@ -54,9 +54,9 @@ TEST(Nesting, DeeperQueriesAreErrors) {
   const std::string message = "raeval: error: the query nests deeper than 1000 levels\n";
   for (const int depth : {MAX_NESTING + 1, 100000}) {
     const RunResult selects = run(selectChain(depth) + "\n" + std::string(RELATION));
-    EXPECT_TRUE(selects.error.starts_with(message)) << selects.error;
+    EXPECT_TRUE(selects.diagnostics.starts_with(message)) << selects.diagnostics;
     const RunResult nots = run(notChain(depth) + "\n" + std::string(RELATION));
-    EXPECT_TRUE(nots.error.starts_with(message)) << nots.error;
+    EXPECT_TRUE(nots.diagnostics.starts_with(message)) << nots.diagnostics;
   }
 }
 

@@ -1,0 +1,72 @@
+#pragma once
+
+// Everything raeval tells a user besides the result: fatal errors, warnings,
+// and the suggestions that come with them. The program and the in-memory
+// run print them through this one unit, so they read the same everywhere.
+
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "store/Error.h"
+
+namespace raeval {
+
+// What a warning is about. A run warns at most once for each kind and place.
+enum class WarningKind {
+  ConstantComparison,  // a comparison that names no column of its relation
+  AmbiguousName,       // a term or project name that several columns carry
+  DifferentColumns,    // union or minus over different column lists
+  RenameCount,         // rename with fewer or more names than columns
+  SurplusFields,       // a data line with more fields than its relation's columns
+  HeaderLikeLine,      // a data line that looks like a header line
+  UnknownType,         // a column type that is neither int nor char(N)
+};
+
+// Something legal that is almost always a mistake. The run's result is what
+// it would be without it. `where` is the piece of the query line it is
+// about, when it has one.
+struct Warning {
+  WarningKind kind;
+  std::string message;
+  std::optional<std::string_view> where;
+};
+
+// The warnings of one run, in the order they were found. They are printed
+// only once the run has completed: a fatal error is printed alone.
+class Warnings {
+ public:
+  void add(WarningKind kind, std::string message,
+           std::optional<std::string_view> where = std::nullopt);
+  const std::vector<Warning>& all() const { return warnings; }
+
+ private:
+  std::vector<Warning> warnings;
+  // A place in the query line is its address and length; a warning without
+  // one (about a line of the database) is told apart by its text.
+  std::set<std::tuple<WarningKind, const char*, std::size_t, std::string>> seen;
+};
+
+// The standard error text of a fatal error, "raeval: error: MESSAGE", or of
+// a warning, "raeval: warning: MESSAGE". When the place is in the query line,
+// two more lines show the line, cut to about 80 characters around the
+// place, and a line of ^ under it.
+std::string describe(const Error& error, std::string_view queryLine = {});
+std::string describe(const Warning& warning, std::string_view queryLine);
+
+// "; did you mean "X"?" for the candidate closest to `name` (equal to it
+// ignoring case, or else within a small edit distance), or nothing when
+// none is close. Meant for failures: it compares with every candidate.
+std::string didYouMean(std::string_view name, const std::vector<std::string>& candidates);
+
+// A count and its noun, in the singular for one: "1 column", "2 columns".
+std::string counted(std::size_t count, std::string_view noun);
+
+// Texts joined by ", ", each quoted: "a", "b", "c".
+std::string quotedList(const std::vector<std::string>& texts);
+
+}  // namespace raeval
