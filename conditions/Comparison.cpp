@@ -27,28 +27,40 @@ void compConstructor(std::string_view arguments, std::string_view& left, std::st
 void TermComparison::check(const Columns& columns, Warnings& warnings) const {
   const std::size_t leftColumns = countNamed(columns, left);
   const std::size_t rightColumns = countNamed(columns, right);
+  // The place is both terms, from the first to the last.
+  const std::string_view terms(left.data(),
+                               static_cast<std::size_t>(right.data() + right.size() - left.data()));
   if (leftColumns == 0 && rightColumns == 0) {
     const std::vector<std::string> names = namesOf(columns);
     std::string suggestion = didYouMean(left, names);
     if (suggestion.empty()) {
       suggestion = didYouMean(right, names);
     }
-    // The place is both terms, from the first to the last.
-    const std::string_view terms(left.data(),
-                                 static_cast<std::size_t>(right.data() + right.size() - left.data()));
     warnings.add(WarningKind::ConstantComparison,
                  "this comparison names no column of its relation, so it has the same value for "
                  "every row (the columns are " +
                      quotedList(names) + ")" + suggestion,
                  terms);
+  } else if (left == right) {
+    warnings.add(WarningKind::ConstantComparison,
+                 "this comparison compares " + quote(left) +
+                     " with itself, so it has the same value for every row" +
+                     (leftColumns > 1 ? "; rename the columns of one operand of the product to "
+                                        "tell them apart"
+                                      : ""),
+                 terms);
   }
-  for (const auto& [term, count] : {std::pair(left, leftColumns), std::pair(right, rightColumns)}) {
+  const auto warnIfAmbiguous = [&](std::string_view term, std::size_t count) {
     if (count > 1) {
       warnings.add(WarningKind::AmbiguousName,
                    quote(term) + " names " + std::to_string(count) +
                        " columns; a comparison takes the first of them",
                    term);
     }
+  };
+  warnIfAmbiguous(left, leftColumns);
+  if (right != left) {
+    warnIfAmbiguous(right, rightColumns);
   }
 }
 

@@ -63,7 +63,9 @@ class RandomDatabase {
 // The data lines of the result block of `query` over `relations`.
 std::string rows(const std::string& query, const std::string& relations) {
   const std::string database = query + "\n" + relations;
-  const RunResult outcome = run(database);
+  // Random conditions often compare constants, which warns; the laws are
+  // about results alone.
+  const RunResult outcome = run(database, Options{.warnings = false});
   EXPECT_EQ(outcome.diagnostics, "") << query;
   // The result is the database, an empty line, the header, the rows and an
   // empty line.
