@@ -64,18 +64,18 @@ void TermComparison::check(const Columns& columns, Warnings& warnings) const {
   }
 }
 
-bool EQ::getValue(const Row& row) const {
-  return row[left] == row[right];
+bool EQ::getValue(const Row& row, const Columns& columns) const {
+  return row.resolve(left, columns).text == row.resolve(right, columns).text;
 }
 
-bool NEQ::getValue(const Row& row) const {
-  return row[left] != row[right];
+bool NEQ::getValue(const Row& row, const Columns& columns) const {
+  return row.resolve(left, columns).text != row.resolve(right, columns).text;
 }
 
-int OrderComparison::order(const Row& row) const {
-  const Row::Term a = row.resolve(left);
-  const Row::Term b = row.resolve(right);
-  if (a.type == 0 && b.type == 0) {
+int OrderComparison::order(const Row& row, const Columns& columns) const {
+  const Row::Term a = row.resolve(left, columns);
+  const Row::Term b = row.resolve(right, columns);
+  if (a.type == INT_TYPE && b.type == INT_TYPE) {
     const std::int64_t x = toInteger(a.text);
     const std::int64_t y = toInteger(b.text);
     return (x > y) - (x < y);

@@ -14,7 +14,7 @@ namespace raeval {
 class Comparison {
  public:
   virtual ~Comparison() = default;
-  virtual bool getValue(const Row& row) const = 0;
+  virtual bool getValue(const Row& row, const Columns& columns) const = 0;
   // Warns when, over a relation with these columns, the comparison has the
   // same value for every row, or a term of it names several columns.
   virtual void check(const Columns& columns, Warnings& warnings) const = 0;
@@ -42,13 +42,13 @@ class TermComparison : public Comparison {
 class EQ : public TermComparison {
  public:
   explicit EQ(std::string_view arguments) : TermComparison(arguments) {}
-  bool getValue(const Row& row) const override;
+  bool getValue(const Row& row, const Columns& columns) const override;
 };
 
 class NEQ : public TermComparison {
  public:
   explicit NEQ(std::string_view arguments) : TermComparison(arguments) {}
-  bool getValue(const Row& row) const override;
+  bool getValue(const Row& row, const Columns& columns) const override;
 };
 
 // The ordering comparisons compare numbers as numbers: when both terms have
@@ -58,31 +58,39 @@ class OrderComparison : public TermComparison {
  protected:
   using TermComparison::TermComparison;
   // Negative, zero or positive as the left term is less, equal or greater.
-  int order(const Row& row) const;
+  int order(const Row& row, const Columns& columns) const;
 };
 
 class LT : public OrderComparison {
  public:
   explicit LT(std::string_view arguments) : OrderComparison(arguments) {}
-  bool getValue(const Row& row) const override { return order(row) < 0; }
+  bool getValue(const Row& row, const Columns& columns) const override {
+    return order(row, columns) < 0;
+  }
 };
 
 class LTE : public OrderComparison {
  public:
   explicit LTE(std::string_view arguments) : OrderComparison(arguments) {}
-  bool getValue(const Row& row) const override { return order(row) <= 0; }
+  bool getValue(const Row& row, const Columns& columns) const override {
+    return order(row, columns) <= 0;
+  }
 };
 
 class GT : public OrderComparison {
  public:
   explicit GT(std::string_view arguments) : OrderComparison(arguments) {}
-  bool getValue(const Row& row) const override { return order(row) > 0; }
+  bool getValue(const Row& row, const Columns& columns) const override {
+    return order(row, columns) > 0;
+  }
 };
 
 class GTE : public OrderComparison {
  public:
   explicit GTE(std::string_view arguments) : OrderComparison(arguments) {}
-  bool getValue(const Row& row) const override { return order(row) >= 0; }
+  bool getValue(const Row& row, const Columns& columns) const override {
+    return order(row, columns) >= 0;
+  }
 };
 
 // Turns a comparison text into its node. A text that is no call of a

@@ -11,10 +11,11 @@
 namespace raeval {
 
 // A node of a selection condition: decides for one row whether it is kept.
+// The row's column list is given with it: terms name columns.
 class Condition {
  public:
   virtual ~Condition() = default;
-  virtual bool getValue(const Row& row) const = 0;
+  virtual bool getValue(const Row& row, const Columns& columns) const = 0;
   // Warns about the comparisons that, over a relation with these columns,
   // have the same value for every row, or whose terms several columns carry.
   virtual void check(const Columns& columns, Warnings& warnings) const = 0;
@@ -25,7 +26,9 @@ class Condition {
 class CondIdentity : public Condition {
  public:
   CondIdentity(std::string_view text, ParseContext& context) : comp(compCreate(text, context)) {}
-  bool getValue(const Row& row) const override { return comp != nullptr && comp->getValue(row); }
+  bool getValue(const Row& row, const Columns& columns) const override {
+    return comp != nullptr && comp->getValue(row, columns);
+  }
   void check(const Columns& columns, Warnings& warnings) const override {
     if (comp != nullptr) {
       comp->check(columns, warnings);
@@ -48,8 +51,8 @@ class AND : public Condition {
   AND(std::string_view arguments, ParseContext& context) {
     condConstructor(arguments, context, "AND", cond1, cond2);
   }
-  bool getValue(const Row& row) const override {
-    return cond1->getValue(row) && cond2->getValue(row);
+  bool getValue(const Row& row, const Columns& columns) const override {
+    return cond1->getValue(row, columns) && cond2->getValue(row, columns);
   }
   void check(const Columns& columns, Warnings& warnings) const override {
     cond1->check(columns, warnings);
@@ -66,8 +69,8 @@ class OR : public Condition {
   OR(std::string_view arguments, ParseContext& context) {
     condConstructor(arguments, context, "OR", cond1, cond2);
   }
-  bool getValue(const Row& row) const override {
-    return cond1->getValue(row) || cond2->getValue(row);
+  bool getValue(const Row& row, const Columns& columns) const override {
+    return cond1->getValue(row, columns) || cond2->getValue(row, columns);
   }
   void check(const Columns& columns, Warnings& warnings) const override {
     cond1->check(columns, warnings);
@@ -84,7 +87,9 @@ class OR : public Condition {
 class NOT : public Condition {
  public:
   NOT(std::string_view arguments, ParseContext& context);
-  bool getValue(const Row& row) const override { return !cond->getValue(row); }
+  bool getValue(const Row& row, const Columns& columns) const override {
+    return !cond->getValue(row, columns);
+  }
   void check(const Columns& columns, Warnings& warnings) const override {
     cond->check(columns, warnings);
   }

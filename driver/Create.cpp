@@ -66,15 +66,13 @@ std::string operatorList() {
 Error unknownOperator(std::string_view text, const ParseContext::Call& call,
                       const ParseContext& context) {
   if (call.head.empty()) {
-    return Error(
-        "parentheses around an expression are not part of the query language; remove them",
-        call.opening);
+    return Error("parentheses around an expression are not part of the query language; remove them",
+                 call.opening);
   }
   if (context.isWholeLine(text) && looksLikeHeader(text)) {
-    return Error(
-        "the first line must be the query; this line looks like the header of relation " +
-            quote(call.head),
-        call.head);
+    return Error("the first line must be the query; this line looks like the header of relation " +
+                     quote(call.head),
+                 call.head);
   }
   if (const Keyword<Expression>* keyword = operatorWithoutParenthesis(call.head)) {
     return expectedParenthesis(*keyword, call.head);

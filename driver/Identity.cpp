@@ -6,7 +6,7 @@
 
 namespace raeval {
 
-Identity::Identity(std::string_view name, ParseContext& context) : block(nullptr) {
+Identity::Identity(std::string_view name, ParseContext& context) {
   if (name.empty()) {
     throw Error("a relation name is missing", name);
   }

@@ -10,15 +10,14 @@ namespace raeval {
 
 // A relation named in the query. Its block is found and checked while the
 // query is parsed, so that a missing relation stops the run before anything
-// is evaluated; the relation itself is read from the block, under no name,
-// each time the node is evaluated, so the tree holds no copy of it.
+// is evaluated; the relation is the block's rows, under no name.
 class Identity : public Expression {
  public:
   Identity(std::string_view name, ParseContext& context);
-  Relation getRelation() const override { return block->read(); }
+  Relation getRelation() const override { return Relation(block); }
 
  private:
-  const Block* block;
+  std::shared_ptr<const Block> block;
 };
 
 }  // namespace raeval

@@ -28,7 +28,7 @@ Report runOn(Source& source, ResultTarget& target, const Options& options) {
     try {
       const Relation result = evaluate(database, report.output, warnings);
       target.open();
-      writeResult(source, result, [&](std::string_view text) { target.write(text); });
+      database.writeResult(result, [&](std::string_view text) { target.write(text); });
       target.commit();
       if (options.warnings) {
         for (const Warning& warning : warnings.all()) {

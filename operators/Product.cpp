@@ -20,25 +20,7 @@ Relation Product::getRelation() const {
         "product gives " + std::to_string(n) + " rows, more than " + std::to_string(MAX_ROW),
         operands.text);
   }
-  Relation result;
-  Columns columns = a.getColumns();
-  columns.insert(columns.end(), b.getColumns().begin(), b.getColumns().end());
-  result.setColumns(std::move(columns));
-  result.reserveRows(n);
-  for (const Row& first : a.getRows()) {
-    for (const Row& second : b.getRows()) {
-      std::vector<std::string_view> fields;
-      fields.reserve(m);
-      for (std::size_t k = 0; k < a.getM(); ++k) {
-        fields.push_back(first[k]);
-      }
-      for (std::size_t k = 0; k < b.getM(); ++k) {
-        fields.push_back(second[k]);
-      }
-      result.addRow(Row(std::move(fields)));
-    }
-  }
-  return result;
+  return Relation::product(a, b);
 }
 
 }  // namespace raeval

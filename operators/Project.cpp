@@ -1,7 +1,8 @@
 #include "operators/Project.h"
 
+#include <cstdint>
 #include <functional>
-#include <unordered_set>
+#include <vector>
 
 #include "driver/Create.h"
 #include "operators/ColumnNames.h"
@@ -32,19 +33,45 @@ std::size_t lastColumnNamed(const Columns& columns, std::string_view name) {
   return NO_COLUMN;
 }
 
-// Rows of one relation, by position, hashed and compared on their texts.
-struct RowsAt {
-  const std::vector<Row>* rows;
-
-  std::size_t operator()(std::size_t position) const {
-    std::size_t hash = 0;
-    for (const std::string_view field : (*rows)[position].getFields()) {
-      hash = hash * 31 + std::hash<std::string_view>()(field);
+// The position of the first row of each combination of texts, in row
+// order. The table is open-addressed over row positions, so nothing is
+// allocated per row, and it grows with the distinct rows, not with all.
+std::vector<std::uint32_t> firstOfEachText(const Relation& relation) {
+  struct Slot {
+    std::uint32_t hash;
+    std::uint32_t position;  // EMPTY when the slot is free
+  };
+  constexpr std::uint32_t EMPTY = static_cast<std::uint32_t>(-1);
+  std::vector<Slot> table(16, Slot{0, EMPTY});
+  std::vector<std::uint32_t> firsts;
+  const auto place = [&](std::vector<Slot>& into, Slot slot) {
+    std::size_t at = slot.hash & (into.size() - 1);
+    while (into[at].position != EMPTY) {
+      if (into[at].hash == slot.hash && relation.sameTexts(into[at].position, slot.position)) {
+        return false;
+      }
+      at = (at + 1) & (into.size() - 1);
     }
-    return hash;
+    into[at] = slot;
+    return true;
+  };
+  for (std::uint32_t row = 0; row < relation.getN(); ++row) {
+    if (!place(table, {static_cast<std::uint32_t>(relation.hashTexts(row)), row})) {
+      continue;
+    }
+    firsts.push_back(row);
+    if (2 * firsts.size() > table.size()) {
+      std::vector<Slot> larger(2 * table.size(), Slot{0, EMPTY});
+      for (const Slot& slot : table) {
+        if (slot.position != EMPTY) {
+          place(larger, slot);
+        }
+      }
+      table = std::move(larger);
+    }
   }
-  bool operator()(std::size_t a, std::size_t b) const { return (*rows)[a] == (*rows)[b]; }
-};
+  return firsts;
+}
 
 Error noSuchColumn(std::string_view name, const Columns& columns) {
   if (name.empty()) {
@@ -59,10 +86,9 @@ Error noSuchColumn(std::string_view name, const Columns& columns) {
 }  // namespace
 
 Relation Project::getRelation() const {
-  const Relation operand = expr->getRelation();
-  const Columns& source = operand.getColumns();
+  Relation result = expr->getRelation();
+  const Columns& source = result.getColumns();
   std::vector<std::size_t> positions;
-  Columns columns;
   for (const std::string_view name : names) {
     const std::size_t position = lastColumnNamed(source, name);
     if (position == NO_COLUMN) {
@@ -75,32 +101,12 @@ Relation Project::getRelation() const {
                    name);
     }
     positions.push_back(position);
-    columns.push_back(source[position]);
   }
-  Relation result;
-  result.setColumns(std::move(columns));
-
+  result.keepColumns(positions);
+  result.setName("");
   // Keep the first row of each combination of texts, in operand order; the
   // stable sort then puts them in order.
-  std::vector<Row> kept;
-  kept.reserve(operand.getN());
-  std::unordered_set<std::size_t, RowsAt, RowsAt> seen(operand.getN(), RowsAt{&kept},
-                                                       RowsAt{&kept});
-  for (const Row& row : operand.getRows()) {
-    std::vector<std::string_view> fields;
-    fields.reserve(positions.size());
-    for (const std::size_t position : positions) {
-      fields.push_back(row[position]);
-    }
-    kept.emplace_back(std::move(fields), &result.getColumns());
-    if (!seen.insert(kept.size() - 1).second) {
-      kept.pop_back();
-    }
-  }
-  result.reserveRows(kept.size());
-  for (Row& row : kept) {
-    result.addRow(std::move(row));
-  }
+  result.keepRows(firstOfEachText(result));
   result.bubbleSort();
   return result;
 }

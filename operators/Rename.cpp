@@ -21,8 +21,7 @@ Rename::Rename(std::string_view arguments, ParseContext& context)
   expr = create(operand, context);
   const std::optional<ParseContext::Call> call = context.call(renaming);
   if (!call) {
-    throw Error("rename needs the new column names in parentheses: " + std::string(FORM),
-                renaming);
+    throw Error("rename needs the new column names in parentheses: " + std::string(FORM), renaming);
   }
   ParseContext::expectNothingAfter(*call);
   newName = call->head;

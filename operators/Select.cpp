@@ -13,17 +13,17 @@ Select::Select(std::string_view arguments, ParseContext& context)
 }
 
 Relation Select::getRelation() const {
-  Relation operand = expr->getRelation();
-  cond->check(operand.getColumns(), warnings);
-  Relation result;
-  result.setColumns(operand.getColumns());
-  result.reserveRows(operand.getN());
-  // The rows still see the operand's columns while the condition tests them.
-  for (Row& row : operand.takeRows()) {
-    if (cond->getValue(row)) {
-      result.addRow(std::move(row));
+  Relation result = expr->getRelation();
+  const Columns& columns = result.getColumns();
+  cond->check(columns, warnings);
+  std::vector<std::uint32_t> kept;
+  for (std::size_t row = 0; row < result.getN(); ++row) {
+    if (cond->getValue(result.getRow(row), columns)) {
+      kept.push_back(static_cast<std::uint32_t>(row));
     }
   }
+  result.keepRows(kept);
+  result.setName("");
   return result;
 }
 

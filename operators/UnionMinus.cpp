@@ -1,5 +1,9 @@
 #include "operators/UnionMinus.h"
 
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
 #include "driver/Create.h"
 #include "store/Error.h"
 #include "store/Limits.h"
@@ -20,61 +24,61 @@ namespace {
 // when it is less than the current row of A; equal rows pair off, A's row
 // standing for both; otherwise A's row is taken. With a total order this is
 // the sorted union (or difference, when B's rows are dropped) of the two.
-// B's rows under A's columns, cut or padded to their number, so that one
-// order sorts both operands and drives the merge.
-Relation underColumns(Relation b, const Columns& columns) {
-  Relation moved;
-  moved.setColumns(columns);
-  moved.reserveRows(b.getN());
-  for (Row& row : b.takeRows()) {
-    moved.addRow(std::move(row));
-  }
-  return moved;
-}
-
+// One merge pass over both operands sorted ascending. A row of B is taken
+// when it is less than the current row of A; equal rows pair off, A's row
+// standing for both; otherwise A's row is taken. With a total order this is
+// the sorted union (or difference, when B's rows are dropped) of the two.
 Relation merge(const Operands& operands, bool keepRowsOfB, std::string_view keyword) {
   Relation a = operands.left->getRelation();
   Relation b = operands.right->getRelation();
   if (a.getColumns() != b.getColumns()) {
     operands.warnings.add(WarningKind::DifferentColumns,
                           "the operands of " + std::string(keyword) + " have different columns, " +
-                              definitionsOf(a.getColumns()) + " and " + definitionsOf(b.getColumns()) +
+                              definitionsOf(a.getColumns()) + " and " +
+                              definitionsOf(b.getColumns()) +
                               "; the second one's rows are read under the first one's columns",
                           operands.text);
-    b = underColumns(std::move(b), a.getColumns());
   }
-  a.bubbleSort();
-  b.bubbleSort();
-  Relation result;
-  result.setColumns(a.getColumns());
-  std::vector<Row> rowsOfA = a.takeRows();
-  std::vector<Row> rowsOfB = b.takeRows();
-  const auto append = [&](Row& row) {
-    if (result.getN() == MAX_ROW) {
+  // Both operands under A's columns, so that one order sorts both and
+  // drives the merge: A's rows first, then B's.
+  const std::uint32_t rowsOfA = static_cast<std::uint32_t>(a.getN());
+  const std::uint32_t rowsOfB = static_cast<std::uint32_t>(b.getN());
+  Relation both = Relation::concatenate(std::move(a), std::move(b));
+  std::vector<std::uint32_t> fromA(rowsOfA);
+  std::iota(fromA.begin(), fromA.end(), 0);
+  std::vector<std::uint32_t> fromB(rowsOfB);
+  std::iota(fromB.begin(), fromB.end(), rowsOfA);
+  both.sortPositions(fromA);
+  both.sortPositions(fromB);
+
+  std::vector<std::uint32_t> kept;
+  const auto append = [&](std::uint32_t row) {
+    if (kept.size() == MAX_ROW) {
       throw Error(std::string(keyword) + " gives more than " + std::to_string(MAX_ROW) + " rows",
                   operands.text);
     }
-    result.addRow(std::move(row));
+    kept.push_back(row);
   };
   std::size_t i = 0;
   std::size_t j = 0;
-  while (i < rowsOfA.size() || j < rowsOfB.size()) {
-    if (i == rowsOfA.size() || (j < rowsOfB.size() && rowsOfB[j] < rowsOfA[i])) {
+  while (i < fromA.size() || j < fromB.size()) {
+    if (i == fromA.size() || (j < fromB.size() && both.precedes(fromB[j], fromA[i]))) {
       if (keepRowsOfB) {
-        append(rowsOfB[j]);
+        append(fromB[j]);
       }
       ++j;
-    } else if (j == rowsOfB.size() || !(rowsOfA[i] == rowsOfB[j])) {
-      append(rowsOfA[i++]);
+    } else if (j == fromB.size() || !both.sameTexts(fromA[i], fromB[j])) {
+      append(fromA[i++]);
     } else {
       if (keepRowsOfB) {
-        append(rowsOfA[i]);
+        append(fromA[i]);
       }
       ++i;
       ++j;
     }
   }
-  return result;
+  both.keepRows(kept);
+  return both;
 }
 
 }  // namespace

@@ -13,11 +13,11 @@ namespace {
 // The width of a char(N) type text; int for anything that is not a "c" type.
 int typeOf(std::string_view typeText) {
   if (typeText.empty() || typeText.front() != 'c') {
-    return 0;
+    return INT_TYPE;
   }
   const std::size_t open = typeText.find('(');
   if (open == std::string_view::npos) {
-    return 0;
+    return INT_TYPE;
   }
   const std::size_t close = typeText.find(')', open + 1);
   const std::string_view width = typeText.substr(
@@ -33,7 +33,7 @@ void Column::set(std::string_view definition) {
   definition = trim(definition);
   const std::size_t blank = definition.find(' ');
   name = std::string(definition.substr(0, blank));
-  type = blank == std::string_view::npos ? 0 : typeOf(trim(definition.substr(blank)));
+  type = blank == std::string_view::npos ? INT_TYPE : typeOf(trim(definition.substr(blank)));
 }
 
 bool Column::isPlainType(std::string_view definition) {
@@ -56,15 +56,16 @@ bool Column::isPlainType(std::string_view definition) {
 }
 
 std::string Column::getString() const {
-  if (type == 0) {
+  if (type == INT_TYPE) {
     return name + " int";
   }
   return name + " char(" + std::to_string(type) + ")";
 }
 
 std::size_t countNamed(const Columns& columns, std::string_view name) {
-  return static_cast<std::size_t>(std::count_if(
-      columns.begin(), columns.end(), [&](const Column& column) { return column.getName() == name; }));
+  return static_cast<std::size_t>(
+      std::count_if(columns.begin(), columns.end(),
+                    [&](const Column& column) { return column.getName() == name; }));
 }
 
 std::string definitionsOf(const Columns& columns) {

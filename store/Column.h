@@ -6,6 +6,9 @@
 
 namespace raeval {
 
+// The type of an int column; a char(N) column has type N.
+inline constexpr int INT_TYPE = 0;
+
 // One column definition, such as "a int" or "b char(10)". The type is 0 for
 // int and N for char(N); it decides how rows are ordered and how the
 // definition is written back, never what a field may hold.
@@ -35,7 +38,7 @@ class Column {
 
  private:
   std::string name;
-  int type = 0;
+  int type = INT_TYPE;
 };
 
 using Columns = std::vector<Column>;

@@ -14,11 +14,13 @@ namespace {
 // How much of the source is read at a time.
 constexpr std::size_t CHUNK = 64 * 1024;
 
-// The lines of a source from an offset on, with the offset of each; a line
-// longer than the buffer grows it.
+// The lines of a source from an offset on, with the offset of each, read
+// into a buffer that outlives the reader; a line longer than the buffer
+// grows it.
 class LineReader {
  public:
-  LineReader(Source& source, std::uint64_t offset) : source(source), nextRead(offset) {}
+  LineReader(Source& source, std::uint64_t offset, Buffer& buffer)
+      : source(source), nextRead(offset), buffer(buffer) {}
 
   bool next(std::string_view& line, std::uint64_t& offset) {
     std::size_t feed = held().find('\n', start);
@@ -42,22 +44,24 @@ class LineReader {
  private:
   std::string_view held() const { return {buffer.data(), length}; }
 
-  // Moves the unread bytes to the front and reads more after them.
+  // Moves the unread bytes to the front and reads more after them. The
+  // buffer grows only for a line longer than half of it.
   void fill() {
     const std::size_t kept = length - start;
-    buffer.keepAndGrow(start, kept, kept + CHUNK);
+    buffer.keepAndGrow(start, kept, std::max(CHUNK, 2 * kept));
     bufferOffset += start;
     start = 0;
-    const std::size_t got = source.read(nextRead, buffer.data() + kept, CHUNK);
+    const std::size_t room = buffer.size() - kept;
+    const std::size_t got = source.read(nextRead, buffer.data() + kept, room);
     length = kept + got;
     nextRead += got;
-    atEnd = got < CHUNK;
+    atEnd = got < room;
   }
 
   Source& source;
   std::uint64_t nextRead;
   std::uint64_t bufferOffset = nextRead;
-  Buffer buffer;
+  Buffer& buffer;
   std::size_t length = 0;
   std::size_t start = 0;
   bool atEnd = false;
@@ -97,20 +101,8 @@ std::string_view nextLine(std::string_view text, std::size_t& position) {
   return text.substr(start, end - start);
 }
 
-Relation Block::read() const {
-  Relation relation;
-  relation.setColumns(columns);
-  relation.reserveRows(count);
-  const Columns* own = &relation.getColumns();
-  std::size_t position = 0;
-  while (position < rows.size()) {
-    relation.addRow(Row(nextLine(rows, position), own));
-  }
-  return relation;
-}
-
 Database::Database(Source& source, Warnings& warnings) : source(source), warnings(warnings) {
-  LineReader reader(source, 0);
+  LineReader reader(source, 0, buffer);
   std::string_view line;
   std::uint64_t offset = 0;
   if (reader.next(line, offset)) {
@@ -131,7 +123,6 @@ std::optional<std::uint64_t> Database::findHeader(std::string_view name) {
   // find every "(" and look back, reading on with an overlap of NAME and its
   // line feed, so that a header across two reads is seen whole.
   const std::size_t back = name.size() + 1;
-  Buffer& buffer = scratch;
   buffer.keepAndGrow(0, 0, std::max(CHUNK, 2 * back));
   std::uint64_t offset = *blocksStart - 1;
   while (true) {
@@ -152,7 +143,6 @@ std::optional<std::uint64_t> Database::findHeader(std::string_view name) {
 
 std::size_t Database::lineNumberAt(std::uint64_t offset) {
   std::size_t line = 1;
-  Buffer& buffer = scratch;
   buffer.keepAndGrow(0, 0, CHUNK);
   for (std::uint64_t at = 0; at < offset;) {
     const std::size_t got =
@@ -183,7 +173,8 @@ bool looksLikeHeader(std::string_view line) {
       return false;
     }
     const std::string_view type = trim(definition.substr(blank));
-    if (type.empty() || !((type[0] >= 'a' && type[0] <= 'z') || (type[0] >= 'A' && type[0] <= 'Z'))) {
+    if (type.empty() ||
+        !((type[0] >= 'a' && type[0] <= 'z') || (type[0] >= 'A' && type[0] <= 'Z'))) {
       return false;
     }
     start = comma + 1;
@@ -214,8 +205,7 @@ std::optional<std::string_view> definitionsIn(std::string_view name, std::string
 
 }  // namespace
 
-Columns Database::readHeader(std::string_view name, std::string_view header,
-                             std::uint64_t offset) {
+Columns Database::readHeader(std::string_view name, std::string_view header, std::uint64_t offset) {
   const std::optional<std::string_view> definitions = definitionsIn(name, header);
   if (!definitions) {
     throw Error("the header of relation " + quote(name) + " (line " +
@@ -242,13 +232,24 @@ Columns Database::readHeader(std::string_view name, std::string_view header,
   return columns;
 }
 
-std::unique_ptr<Block> Database::readBlock(std::string_view name, std::uint64_t headerOffset) {
-  LineReader reader(source, headerOffset);
+std::shared_ptr<const Block> Database::readBlock(std::string_view name,
+                                                 std::uint64_t headerOffset) {
+  // The header line is read apart, so that its messages may count lines,
+  // which takes the buffer, before the data lines are read through it.
+  std::string header;
+  std::uint64_t rowsStart = 0;
+  {
+    LineReader reader(source, headerOffset, buffer);
+    std::string_view line;
+    std::uint64_t offset = 0;
+    reader.next(line, offset);
+    header = line;
+    rowsStart = reader.tell();
+  }
+  Columns columns = readHeader(name, header, headerOffset);
+  LineReader reader(source, rowsStart, buffer);
   std::string_view line;
   std::uint64_t offset = 0;
-  reader.next(line, offset);
-  Columns columns = readHeader(name, line, offset);
-  const std::uint64_t rowsStart = reader.tell();
   std::uint64_t rowsEnd = rowsStart;
   std::size_t count = 0;
   // The first data line with more fields than columns, and the first that
@@ -261,7 +262,8 @@ std::unique_ptr<Block> Database::readBlock(std::string_view name, std::uint64_t 
       throw Error("relation " + quote(name) + " has more than " + std::to_string(MAX_ROW) +
                   " rows (line " + std::to_string(lineNumberAt(offset)) + ")");
     }
-    const std::size_t fields = static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+    const std::size_t fields =
+        static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
     if (fields > MAX_COLUMN) {
       throw Error("relation " + quote(name) + ", line " + std::to_string(lineNumberAt(offset)) +
                   ": more than " + std::to_string(MAX_COLUMN) + " fields");
@@ -277,11 +279,12 @@ std::unique_ptr<Block> Database::readBlock(std::string_view name, std::uint64_t 
     rowsEnd = reader.tell();
   }
   if (surplus) {
-    warnings.add(WarningKind::SurplusFields,
-                 "relation " + quote(name) + ", line " + std::to_string(lineNumberAt(*surplus)) +
-                     (surplusLines > 1 ? " and " + std::to_string(surplusLines - 1) + " more" : "") +
-                     ": more fields than the relation's " + counted(columns.size(), "column") +
-                     "; the extra fields are dropped");
+    warnings.add(
+        WarningKind::SurplusFields,
+        "relation " + quote(name) + ", line " + std::to_string(lineNumberAt(*surplus)) +
+            (surplusLines > 1 ? " and " + std::to_string(surplusLines - 1) + " more" : "") +
+            ": more fields than the relation's " + counted(columns.size(), "column") +
+            "; the extra fields are dropped");
   }
   if (headerLike) {
     warnings.add(WarningKind::HeaderLikeLine,
@@ -289,11 +292,9 @@ std::unique_ptr<Block> Database::readBlock(std::string_view name, std::uint64_t 
                      " looks like the header of another relation, but is read as a row of " +
                      quote(name) + ": a block ends at an empty line");
   }
-  // Read the data lines again, now that their extent is known, into text of
-  // just their size: growing it line by line would touch twice the memory.
-  std::string rows(rowsEnd - rowsStart, '\0');
-  rows.resize(source.read(rowsStart, rows.data(), rows.size()));
-  return std::make_unique<Block>(std::move(columns), std::move(rows), count);
+  // Hold the data lines where they lie, now that their extent is known.
+  return std::make_shared<const Block>(std::move(columns),
+                                       source.hold(rowsStart, rowsEnd - rowsStart));
 }
 
 std::vector<std::string> Database::relationNames() {
@@ -302,7 +303,7 @@ std::vector<std::string> Database::relationNames() {
   if (!blocksStart) {
     return names;
   }
-  LineReader reader(source, *blocksStart);
+  LineReader reader(source, *blocksStart, buffer);
   std::string_view line;
   std::uint64_t offset = 0;
   bool startsBlock = true;
@@ -316,21 +317,20 @@ std::vector<std::string> Database::relationNames() {
   return names;
 }
 
-const Block* Database::find(std::string_view name) {
+std::shared_ptr<const Block> Database::find(std::string_view name) {
   const auto [known, isNew] = blocks.try_emplace(std::string(name));
   if (isNew && blocksStart) {
     if (const std::optional<std::uint64_t> header = findHeader(name)) {
       known->second = readBlock(name, *header);
     }
   }
-  return known->second.get();
+  return known->second;
 }
 
-void writeResult(Source& source, const Relation& result, const Sink& write) {
+void Database::writeResult(const Relation& result, const Sink& write) {
   // Copy the lines as they are, but for their line ends, which become "\n".
   // A carriage return that ends a read is held back: the next read may
   // begin with the line feed that makes it part of a line end.
-  Buffer buffer;
   buffer.keepAndGrow(0, 0, CHUNK);
   std::uint64_t offset = 0;
   bool heldReturn = false;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/Block.h"
 #include "store/Diagnostics.h"
 #include "store/Relation.h"
 #include "store/Source.h"
@@ -38,23 +39,6 @@ class Buffer {
   std::size_t capacity = 0;
 };
 
-// A relation block as found in the database: the header line's columns and
-// the data lines, kept as text. The fields of every relation read from it
-// are views into this text, so it must outlive them.
-class Block {
- public:
-  Block(Columns columns, std::string rows, std::size_t count)
-      : columns(std::move(columns)), rows(std::move(rows)), count(count) {}
-
-  // The block's relation, under no name.
-  Relation read() const;
-
- private:
-  Columns columns;
-  std::string rows;   // the data lines as they stand in the database
-  std::size_t count;  // how many there are
-};
-
 // The database: the query line, then relation blocks. Blocks are found and
 // read when the query names them, and checked against the limits as they
 // are read; the rest of the database is only ever passed over.
@@ -67,17 +51,22 @@ class Database {
 
   // The block whose header line is the first after the query line to begin
   // with `name` directly followed by "("; none when no line does.
-  const Block* find(std::string_view name);
+  std::shared_ptr<const Block> find(std::string_view name);
 
   // The names of the relations the database holds: every line that begins
   // a block (after the query line or an empty line) and holds a "(", up to
   // it. Reads the whole database; meant for messages.
   std::vector<std::string> relationNames();
 
+  // Writes the result file's text: the database text line by line, each
+  // line ended by a line feed, then an empty line, the result block and an
+  // empty line.
+  void writeResult(const Relation& result, const Sink& write);
+
  private:
   Columns readHeader(std::string_view name, std::string_view header, std::uint64_t offset);
   std::optional<std::uint64_t> findHeader(std::string_view name);
-  std::unique_ptr<Block> readBlock(std::string_view name, std::uint64_t headerOffset);
+  std::shared_ptr<const Block> readBlock(std::string_view name, std::uint64_t headerOffset);
   std::size_t lineNumberAt(std::uint64_t offset);
 
   Source& source;
@@ -86,18 +75,16 @@ class Database {
   // Where the blocks begin: just after the query line's line feed, or
   // nowhere when the query line is the whole database.
   std::optional<std::uint64_t> blocksStart;
-  std::unordered_map<std::string, std::unique_ptr<Block>> blocks;
-  Buffer scratch;  // one buffer for every search, so memory is touched once
+  std::unordered_map<std::string, std::shared_ptr<const Block>> blocks;
+  // Fresh memory costs more than reading: every read goes through this one
+  // buffer, so it is touched once. Whoever reads lines through it counts
+  // lines (which takes it too) only when done with them.
+  Buffer buffer;
 };
 
 // Whether a line has the shape of a header line: a name without blanks or
 // commas, "(", definitions of a name and a type separated by commas, and
 // ")" at the end, as in "Sailors(sid int, sname char(20))".
 bool looksLikeHeader(std::string_view line);
-
-// Writes the result file's text: the database text line by line, each line
-// ended by a line feed, then an empty line, the result block and an empty
-// line.
-void writeResult(Source& source, const Relation& result, const Sink& write);
 
 }  // namespace raeval

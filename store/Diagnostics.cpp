@@ -9,9 +9,8 @@
 namespace raeval {
 
 void Warnings::add(WarningKind kind, std::string message, std::optional<std::string_view> where) {
-  const bool isNew =
-      where ? seen.emplace(kind, where->data(), where->size(), std::string()).second
-            : seen.emplace(kind, nullptr, 0, message).second;
+  const bool isNew = where ? seen.emplace(kind, where->data(), where->size(), std::string()).second
+                           : seen.emplace(kind, nullptr, 0, message).second;
   if (isNew) {
     warnings.push_back({kind, std::move(message), where});
   }
@@ -110,8 +109,8 @@ std::string didYouMean(std::string_view name, const std::vector<std::string>& ca
   if (best == nullptr && name.size() <= LONGEST_SUGGESTED) {
     std::size_t bestDistance = allowedEdits(name.size()) + 1;
     for (const std::string& candidate : candidates) {
-      const std::size_t gap = std::max(candidate.size(), name.size()) -
-                              std::min(candidate.size(), name.size());
+      const std::size_t gap =
+          std::max(candidate.size(), name.size()) - std::min(candidate.size(), name.size());
       if (candidate == name || gap >= bestDistance) {
         continue;
       }

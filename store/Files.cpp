@@ -1,6 +1,13 @@
 #include "store/Files.h"
 
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <random>
 
@@ -12,6 +19,30 @@ namespace raeval {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The temporary result file being written, where a signal handler can
+// reach it: a handler may only call what is safe in a signal, which rules
+// out building a path.
+char pendingTemporary[4096];
+volatile std::sig_atomic_t hasPendingTemporary = 0;
+
+void rememberTemporary(const fs::path& path) {
+  const std::string& text = path.native();
+  if (text.size() < sizeof pendingTemporary) {
+    std::memcpy(pendingTemporary, text.c_str(), text.size() + 1);
+    hasPendingTemporary = 1;
+  }
+}
+
+extern "C" void onBusError(int) {
+  static constexpr char message[] =
+      "raeval: error: the database file changed while raeval was reading it\n";
+  if (hasPendingTemporary != 0) {
+    unlink(pendingTemporary);
+  }
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
+  _exit(1);
+}
 
 [[noreturn]] void failReading(const std::string& path, int error) {
   throw Error("cannot read database file " + quote(path) + ": " + std::strerror(error));
@@ -68,6 +99,44 @@ std::size_t FileSource::read(std::uint64_t offset, char* buffer, std::size_t siz
   return got;
 }
 
+Source::Held FileSource::hold(std::uint64_t offset, std::size_t size) {
+  if (!seekable) {
+    return TextSource(whole).hold(offset, size);
+  }
+  struct stat status = {};
+  if (fstat(fileno(file.get()), &status) != 0) {
+    failReading(path, errno);
+  }
+  const auto fileSize = static_cast<std::uint64_t>(status.st_size);
+  size = offset >= fileSize
+             ? 0
+             : static_cast<std::size_t>(std::min<std::uint64_t>(size, fileSize - offset));
+  if (size == 0) {
+    return {};
+  }
+  static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  const std::uint64_t start = offset - offset % page;
+  const std::size_t length = size + static_cast<std::size_t>(offset - start);
+  void* mapped =
+      mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fileno(file.get()), static_cast<off_t>(start));
+  if (mapped == MAP_FAILED) {
+    // Not every file can be mapped: read the bytes instead.
+    auto copy = std::make_shared<std::string>(size, '\0');
+    copy->resize(read(offset, copy->data(), size));
+    return {*copy, copy};
+  }
+  const std::shared_ptr<const void> mapping(
+      mapped, [length](const void* bytes) { munmap(const_cast<void*>(bytes), length); });
+  return {std::string_view(static_cast<const char*>(mapped) + (offset - start), size), mapping};
+}
+
+void stopWhenTheDatabaseShrinks() {
+  struct sigaction action = {};
+  action.sa_handler = onBusError;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGBUS, &action, nullptr);
+}
+
 bool sameFile(const std::string& first, const std::string& second) {
   std::error_code error;
   return fs::equivalent(first, second, error) && !error;
@@ -94,7 +163,9 @@ OutputFile::OutputFile(std::string path) : path(std::move(path)) {
     temporary = target.parent_path() / name;
     errno = 0;
     file.reset(std::fopen(temporary.c_str(), "wbx"));
-    if (!file && errno != EEXIST) {
+    if (file) {
+      rememberTemporary(temporary);
+    } else if (errno != EEXIST) {
       temporary.clear();
       fail(errno);
     }
@@ -111,6 +182,7 @@ OutputFile::~OutputFile() {
     std::error_code ignored;
     fs::remove(temporary, ignored);
   }
+  hasPendingTemporary = 0;
 }
 
 void OutputFile::fail(int error) const {

@@ -16,12 +16,15 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // The database file, read by position. A file that cannot be read by
-// position (a pipe) is read whole into memory first. Failures are Errors
-// naming the path and the system's reason.
+// position (a pipe) is read whole into memory first. What is held is mapped
+// into memory from the file: reading it into fresh memory would cost a page
+// fault for every 4 KiB, where a mapping faults in 64 KiB at a time. Failures
+// are Errors naming the path and the system's reason.
 class FileSource : public Source {
  public:
   explicit FileSource(std::string path);
   std::size_t read(std::uint64_t offset, char* buffer, std::size_t size) override;
+  Held hold(std::uint64_t offset, std::size_t size) override;
 
  private:
   std::string path;
@@ -29,6 +32,12 @@ class FileSource : public Source {
   std::string whole;  // the content of a file that cannot be read by position
   bool seekable = true;
 };
+
+// Reading a mapped part of the database file after the file has shrunk
+// raises SIGBUS. From the call on, that ends the program as a fatal error
+// ("the database file changed while raeval was reading it", exit status 1),
+// the temporary result file removed.
+void stopWhenTheDatabaseShrinks();
 
 // Whether the two paths name one file, through symbolic or hard links too.
 bool sameFile(const std::string& first, const std::string& second);

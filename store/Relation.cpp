@@ -1,94 +1,302 @@
 #include "store/Relation.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <array>
+#include <functional>
 #include <numeric>
+#include <stdexcept>
 #include <utility>
 
-#include "store/Error.h"
 #include "store/Limits.h"
+#include "store/Text.h"
 
 namespace raeval {
 
-Relation::Relation() : columns(std::make_unique<Columns>()) {
+namespace {
+
+// Fields of one row, cut out of its lines; a row has at most MAX_COLUMN.
+using FieldArray = std::array<std::string_view, MAX_COLUMN>;
+
+}  // namespace
+
+Relation::Relation(std::shared_ptr<const Block> block) : columns(block->getColumns()), width(1) {
+  Layout layout;
+  layout.slotBlocks.push_back(0);
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    layout.columnSources.push_back({0, static_cast<std::uint16_t>(k)});
+  }
+  layouts.push_back(std::move(layout));
+  blocks.push_back(std::move(block));
+  rowsAreLines = true;
 }
 
-Relation::Relation(const Relation& other) : columns(std::make_unique<Columns>(*other.columns)) {
-  rows.reserve(other.rows.size());
-  for (const Row& row : other.rows) {
-    addRow(row);
-  }
+Relation::Relation(const Relation& other)
+    : columns(other.columns),
+      blocks(other.blocks),
+      layouts(other.layouts),
+      width(other.width),
+      cells(other.cells),
+      rowsAreLines(other.rowsAreLines) {
 }
 
 void Relation::setColumns(Columns newColumns) {
-  *columns = std::move(newColumns);
+  if (newColumns.size() != columns.size()) {
+    throw std::logic_error("renaming must keep the number of columns");
+  }
+  columns = std::move(newColumns);
 }
 
-void Relation::addRow(Row row) {
-  if (rows.size() >= MAX_ROW) {
-    throw Error("a relation cannot hold more than " + std::to_string(MAX_ROW) + " rows");
+std::string_view Relation::field(std::size_t row, std::size_t column) const {
+  const Layout& layout = layoutOf(row);
+  const FieldSource source = layout.columnSources[column];
+  if (source.slot == FieldSource::NO_SLOT) {
+    return {};
   }
-  row.setColumns(columns.get());
-  row.dropSurplusFields();
-  rows.push_back(std::move(row));
+  return blocks[layout.slotBlocks[source.slot]]->field(lineOf(row, source.slot), source.field);
 }
 
-void Relation::bubbleSort() {
-  // A sort compares each row many times: read the numbers of the int
-  // columns once, then sort the positions of the rows.
-  const Columns& list = *columns;
-  std::vector<std::size_t> slot(list.size());
-  std::size_t ints = 0;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    slot[i] = list[i].getType() == 0 ? ints++ : 0;
-  }
-  std::vector<std::int64_t> numbers(rows.size() * ints);
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (list[i].getType() == 0) {
-        numbers[r * ints + slot[i]] = toInteger(rows[r][i]);
+void Relation::rowFields(std::size_t row, std::string_view* out) const {
+  const Layout& layout = layoutOf(row);
+  FieldArray line;
+  for (std::size_t slot = 0; slot < layout.slotBlocks.size(); ++slot) {
+    std::size_t needed = 0;
+    for (const FieldSource& source : layout.columnSources) {
+      if (source.slot == slot) {
+        needed = std::max<std::size_t>(needed, source.field + 1u);
+      }
+    }
+    if (needed == 0) {
+      continue;
+    }
+    blocks[layout.slotBlocks[slot]]->fields(lineOf(row, slot), needed, line.data());
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      if (layout.columnSources[c].slot == slot) {
+        out[c] = line[layout.columnSources[c].field];
       }
     }
   }
-  std::vector<std::uint32_t> order(rows.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return rows[a].precedes(
-        rows[b], [&](std::size_t i) { return numbers[a * ints + slot[i]]; },
-        [&](std::size_t i) { return numbers[b * ints + slot[i]]; });
-  });
-  // Row k is to be the row now at order[k]: follow each cycle of the
-  // permutation once, moving the rows in place.
-  for (std::uint32_t first = 0; first < order.size(); ++first) {
-    if (order[first] == first) {
-      continue;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (layout.columnSources[c].slot == FieldSource::NO_SLOT) {
+      out[c] = {};
     }
-    Row held = std::move(rows[first]);
-    std::uint32_t k = first;
-    while (order[k] != first) {
-      rows[k] = std::move(rows[order[k]]);
-      k = std::exchange(order[k], k);
-    }
-    rows[k] = std::move(held);
-    order[k] = k;
   }
+}
+
+void Relation::keepRows(const std::vector<std::uint32_t>& positions) {
+  std::vector<std::uint32_t> kept;
+  kept.reserve(positions.size() * stride());
+  for (const std::uint32_t position : positions) {
+    if (layouts.size() > 1) {
+      kept.push_back(cells[position * stride()]);
+    }
+    for (std::size_t slot = 0; slot < width; ++slot) {
+      kept.push_back(lineOf(position, slot));
+    }
+  }
+  cells = std::move(kept);
+  rowsAreLines = false;
+}
+
+void Relation::keepColumns(const std::vector<std::size_t>& positions) {
+  Columns chosen;
+  for (const std::size_t position : positions) {
+    chosen.push_back(columns[position]);
+  }
+  columns = std::move(chosen);
+  for (Layout& layout : layouts) {
+    std::vector<FieldSource> sources;
+    for (const std::size_t position : positions) {
+      sources.push_back(layout.columnSources[position]);
+    }
+    layout.columnSources = std::move(sources);
+  }
+}
+
+std::uint32_t Relation::blockIndex(const std::shared_ptr<const Block>& block) {
+  const auto known = std::find(blocks.begin(), blocks.end(), block);
+  if (known != blocks.end()) {
+    return static_cast<std::uint32_t>(known - blocks.begin());
+  }
+  blocks.push_back(block);
+  return static_cast<std::uint32_t>(blocks.size() - 1);
+}
+
+Relation::Layout Relation::adopt(const Relation& from, const Layout& layout) {
+  Layout adopted = layout;
+  for (std::uint32_t& block : adopted.slotBlocks) {
+    block = blockIndex(from.blocks[block]);
+  }
+  return adopted;
+}
+
+std::uint32_t Relation::layoutIndex(Layout layout) {
+  const auto known = std::find(layouts.begin(), layouts.end(), layout);
+  if (known != layouts.end()) {
+    return static_cast<std::uint32_t>(known - layouts.begin());
+  }
+  layouts.push_back(std::move(layout));
+  return static_cast<std::uint32_t>(layouts.size() - 1);
+}
+
+void Relation::appendRow(const Relation& from, std::size_t row,
+                         const std::vector<std::uint32_t>& layoutMap,
+                         std::vector<std::uint32_t>& into) const {
+  if (layouts.size() > 1) {
+    into.push_back(layoutMap[from.layouts.size() > 1 ? from.cells[row * from.stride()] : 0]);
+  }
+  for (std::size_t slot = 0; slot < width; ++slot) {
+    // Slots that a row's layout does not have are never read.
+    into.push_back(slot < from.width ? from.lineOf(row, slot) : 0);
+  }
+}
+
+Relation Relation::product(const Relation& a, const Relation& b) {
+  Relation result;
+  result.columns = a.columns;
+  result.columns.insert(result.columns.end(), b.columns.begin(), b.columns.end());
+  result.width = a.width + b.width;
+  // The layout of a pair of rows is the pair of their layouts: a's slots,
+  // then b's after them.
+  std::vector<std::uint32_t> pairLayout;
+  for (const Layout& first : a.layouts) {
+    const Layout fromA = result.adopt(a, first);
+    for (const Layout& second : b.layouts) {
+      const Layout fromB = result.adopt(b, second);
+      Layout both = fromA;
+      both.slotBlocks.resize(a.width, 0);
+      both.slotBlocks.insert(both.slotBlocks.end(), fromB.slotBlocks.begin(),
+                             fromB.slotBlocks.end());
+      for (FieldSource source : fromB.columnSources) {
+        if (source.slot != FieldSource::NO_SLOT) {
+          source.slot = static_cast<std::uint16_t>(source.slot + a.width);
+        }
+        both.columnSources.push_back(source);
+      }
+      pairLayout.push_back(result.layoutIndex(std::move(both)));
+    }
+  }
+  const std::size_t bLayouts = b.layouts.size();
+  const auto layoutNumber = [](const Relation& r, std::size_t row) -> std::uint32_t {
+    return r.layouts.size() > 1 ? r.cells[row * r.stride()] : 0;
+  };
+  result.cells.reserve(a.getN() * b.getN() * result.stride());
+  for (std::size_t i = 0; i < a.getN(); ++i) {
+    for (std::size_t j = 0; j < b.getN(); ++j) {
+      if (result.layouts.size() > 1) {
+        result.cells.push_back(pairLayout[layoutNumber(a, i) * bLayouts + layoutNumber(b, j)]);
+      }
+      for (std::size_t slot = 0; slot < a.width; ++slot) {
+        result.cells.push_back(a.lineOf(i, slot));
+      }
+      for (std::size_t slot = 0; slot < b.width; ++slot) {
+        result.cells.push_back(b.lineOf(j, slot));
+      }
+    }
+  }
+  return result;
+}
+
+Relation Relation::concatenate(Relation a, Relation b) {
+  Relation result;
+  result.columns = a.columns;
+  result.width = std::max(a.width, b.width);
+  std::vector<std::uint32_t> fromA;
+  for (const Layout& layout : a.layouts) {
+    fromA.push_back(result.layoutIndex(result.adopt(a, layout)));
+  }
+  std::vector<std::uint32_t> fromB;
+  for (const Layout& layout : b.layouts) {
+    Layout adopted = result.adopt(b, layout);
+    adopted.columnSources.resize(a.getM());
+    fromB.push_back(result.layoutIndex(std::move(adopted)));
+  }
+  result.cells.reserve((a.getN() + b.getN()) * result.stride());
+  for (std::size_t row = 0; row < a.getN(); ++row) {
+    result.appendRow(a, row, fromA, result.cells);
+  }
+  for (std::size_t row = 0; row < b.getN(); ++row) {
+    result.appendRow(b, row, fromB, result.cells);
+  }
+  return result;
+}
+
+bool Relation::sameTexts(std::size_t a, std::size_t b) const {
+  FieldArray first;
+  FieldArray second;
+  rowFields(a, first.data());
+  rowFields(b, second.data());
+  return std::equal(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(getM()),
+                    second.begin());
+}
+
+std::size_t Relation::hashTexts(std::size_t row) const {
+  FieldArray fields;
+  rowFields(row, fields.data());
+  std::size_t hash = 0;
+  for (std::size_t c = 0; c < getM(); ++c) {
+    hash = hash * 31 + std::hash<std::string_view>()(fields[c]);
+  }
+  return hash;
+}
+
+bool Relation::precedes(std::size_t a, std::size_t b) const {
+  // Fields are cut only as far as the order needs them; most pairs differ
+  // in their first column.
+  FieldArray first;
+  FieldArray second;
+  for (std::size_t c = 0; c < getM(); ++c) {
+    first[c] = field(a, c);
+    second[c] = field(b, c);
+    int order = 0;
+    if (columns[c].getType() == INT_TYPE) {
+      const std::int64_t x = toInteger(first[c]);
+      const std::int64_t y = toInteger(second[c]);
+      order = (x > y) - (x < y);
+    } else {
+      order = compareBytes(first[c], second[c]);
+    }
+    if (order != 0) {
+      return order < 0;
+    }
+  }
+  for (std::size_t c = 0; c < getM(); ++c) {
+    if (const int order = compareBytes(first[c], second[c]); order != 0) {
+      return order < 0;
+    }
+  }
+  return false;
+}
+
+void Relation::sortPositions(std::vector<std::uint32_t>& positions) const {
+  std::stable_sort(positions.begin(), positions.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return precedes(a, b); });
+}
+
+void Relation::bubbleSort() {
+  std::vector<std::uint32_t> order(getN());
+  std::iota(order.begin(), order.end(), 0);
+  sortPositions(order);
+  keepRows(order);
 }
 
 void Relation::write(const Sink& sink) const {
   // Lines are gathered a piece at a time, so that a large result is never
-  // held whole.
-  constexpr std::size_t PIECE = 64 * 1024;
+  // held whole; a small piece touches few fresh pages, and writing it costs
+  // the same per byte.
+  constexpr std::size_t PIECE = 16 * 1024;
   std::string out;
   out.reserve(PIECE);
   out += name;
-  out += definitionsOf(*columns);
+  out += definitionsOf(columns);
   out += '\n';
-  for (const Row& row : rows) {
-    for (std::size_t i = 0; i < columns->size(); ++i) {
-      if (i > 0) {
+  FieldArray fields;
+  for (std::size_t row = 0; row < getN(); ++row) {
+    rowFields(row, fields.data());
+    for (std::size_t c = 0; c < getM(); ++c) {
+      if (c > 0) {
         out += ',';
       }
-      out += row[i];
+      out += fields[c];
     }
     out += '\n';
     if (out.size() >= PIECE) {

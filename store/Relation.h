@@ -1,22 +1,40 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "store/Block.h"
 #include "store/Column.h"
 #include "store/Row.h"
 #include "store/Source.h"
 
 namespace raeval {
 
-// A named table. The column list sits behind a pointer of its own so that it
-// keeps its address when the relation is moved: rows refer to it, and a
-// relation handed back by value keeps its rows' view of their columns.
+// A named table, held as references into the blocks its rows come from.
+//
+// Why: on this machine kind a fresh 4 KiB page of memory costs 11 to 15 us,
+// more than reading 40 KiB from the page cache, so what a relation touches
+// is what it costs. A row is a few line numbers, four bytes each: one for
+// each block its fields come from (one for a relation of the database, two
+// for a product of two, ...). The fields are cut out of those lines when
+// they are asked for, and become text only when the result is written. So a
+// select keeps row numbers, a product pairs them, a project or rename
+// changes only which field of which line a column is, and a relation of
+// 10000 rows costs 40 KiB, whatever its width. Nothing here points into a
+// relation from outside: blocks are shared, rows are numbers.
+//
+// The rows of one relation may come from blocks laid out differently (the
+// two operands of a union): each row then also holds the number of its
+// layout, the map from its columns to fields.
 class Relation {
  public:
-  Relation();
+  Relation() = default;
+  // The rows of a block, in its order, under its columns and no name.
+  explicit Relation(std::shared_ptr<const Block> block);
   // A copy has the same columns and rows but no name.
   Relation(const Relation& other);
   Relation(Relation&&) noexcept = default;
@@ -24,39 +42,109 @@ class Relation {
   Relation& operator=(Relation&&) noexcept = default;
   ~Relation() = default;
 
-  std::size_t getM() const { return columns->size(); }
-  std::size_t getN() const { return rows.size(); }
+  // getM counts the columns, getN the rows.
+  std::size_t getM() const { return columns.size(); }
+  std::size_t getN() const {
+    return rowsAreLines ? blocks[0]->getN() : stride() == 0 ? 0 : cells.size() / stride();
+  }
 
-  const Columns& getColumns() const { return *columns; }
-  // Replaces the column list in place: the rows see the new list at once.
+  const Columns& getColumns() const { return columns; }
+  // Renames the columns: the list given has as many columns as the relation.
   void setColumns(Columns newColumns);
 
   const std::string& getName() const { return name; }
   void setName(std::string newName) { name = std::move(newName); }
 
-  const Row& getRow(std::size_t position) const { return rows[position]; }
-  const std::vector<Row>& getRows() const { return rows; }
-  // Hands the rows over to a consumer that builds another relation from them;
-  // they still see this relation's columns, which stay in place.
-  std::vector<Row> takeRows() { return std::move(rows); }
+  Row getRow(std::size_t position) const { return Row(*this, position); }
 
-  void reserveRows(std::size_t count) { rows.reserve(count); }
+  // The field of row `row` in column `column`.
+  std::string_view field(std::size_t row, std::size_t column) const;
 
-  // Stores the row after the others. The row takes this relation's columns;
-  // fields beyond them are dropped. Callers check MAX_ROW first and report
-  // what overflows in their own words; this check only keeps the limit.
-  void addRow(Row row);
+  // Keeps the rows at `positions`, in that order; a position may repeat.
+  void keepRows(const std::vector<std::uint32_t>& positions);
 
-  // A stable ascending sort by Row::operator<.
+  // Makes the columns at `positions` the relation's columns, in that order;
+  // a position may repeat.
+  void keepColumns(const std::vector<std::size_t>& positions);
+
+  // Every row of `a` with every row of `b`, `a`'s order outermost; `a`'s
+  // columns then `b`'s.
+  static Relation product(const Relation& a, const Relation& b);
+
+  // `a`'s rows, then `b`'s read under `a`'s columns: cut to their number, or
+  // padded with empty fields.
+  static Relation concatenate(Relation a, Relation b);
+
+  // Whether the two rows hold the same texts in every column.
+  bool sameTexts(std::size_t a, std::size_t b) const;
+  // A hash of a row's texts, equal for rows of the same texts.
+  std::size_t hashTexts(std::size_t row) const;
+  // A strict total order over rows: column by column, int columns by value
+  // and char columns by bytes; rows equal in every column (7 and 07 in an int
+  // column) are then ordered by the first field texts that differ, so that
+  // sorting and merging always agree with sameTexts.
+  bool precedes(std::size_t a, std::size_t b) const;
+  // Sorts row positions into ascending order of their rows, equal rows
+  // keeping their order.
+  void sortPositions(std::vector<std::uint32_t>& positions) const;
+
+  // A stable ascending sort by precedes.
   void bubbleSort();
 
   // Writes the relation as a block: the header line and one line per row.
   void write(const Sink& sink) const;
 
  private:
+  // Where a column's field comes from, for the rows of one layout: field
+  // `field` of the line in slot `slot`; no slot for a column a union pads.
+  struct FieldSource {
+    static constexpr std::uint16_t NO_SLOT = 0xffff;
+    std::uint16_t slot = NO_SLOT;
+    std::uint16_t field = 0;
+    bool operator==(const FieldSource&) const = default;
+  };
+  // For each slot of a row, the block its line is in (a position in
+  // `blocks`); for each column, where its field comes from.
+  struct Layout {
+    std::vector<std::uint32_t> slotBlocks;
+    std::vector<FieldSource> columnSources;
+    bool operator==(const Layout&) const = default;
+  };
+
+  // Numbers stored per row: the layout, when there is more than one, then
+  // one line number per slot.
+  std::size_t stride() const { return width + (layouts.size() > 1 ? 1 : 0); }
+  const Layout& layoutOf(std::size_t row) const {
+    return layouts[layouts.size() > 1 ? cells[row * stride()] : 0];
+  }
+  std::uint32_t lineOf(std::size_t row, std::size_t slot) const {
+    if (rowsAreLines) {
+      return static_cast<std::uint32_t>(row);
+    }
+    return cells[row * stride() + (layouts.size() > 1 ? 1 : 0) + slot];
+  }
+  // Fills `out` with the fields of every column of the row, cutting each of
+  // its lines once.
+  void rowFields(std::size_t row, std::string_view* out) const;
+  // The position in `blocks` of `block`, added when it is new.
+  std::uint32_t blockIndex(const std::shared_ptr<const Block>& block);
+  // The layout `layout` of `from`, its blocks taken into this relation.
+  Layout adopt(const Relation& from, const Layout& layout);
+  // The position of `layout` in `layouts`, added when it is new.
+  std::uint32_t layoutIndex(Layout layout);
+  // Appends row `row` of `from`, whose layouts were adopted as `layoutMap`.
+  void appendRow(const Relation& from, std::size_t row, const std::vector<std::uint32_t>& layoutMap,
+                 std::vector<std::uint32_t>& into) const;
+
   std::string name;
-  std::unique_ptr<Columns> columns;
-  std::vector<Row> rows;
+  Columns columns;
+  std::vector<std::shared_ptr<const Block>> blocks;
+  std::vector<Layout> layouts;
+  std::size_t width = 0;  // slots per row
+  std::vector<std::uint32_t> cells;
+  // Whether the rows are the lines of the one block, one for one, as before
+  // any row is kept or reordered: then `cells` need not spell them out.
+  bool rowsAreLines = false;
 };
 
 }  // namespace raeval

@@ -14,4 +14,11 @@ std::size_t TextSource::read(std::uint64_t offset, char* buffer, std::size_t siz
   return count;
 }
 
+Source::Held TextSource::hold(std::uint64_t offset, std::size_t size) {
+  if (offset >= text.size()) {
+    return {};
+  }
+  return {text.substr(offset, size), nullptr};
+}
+
 }  // namespace raeval

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace raeval {
@@ -16,13 +17,24 @@ class Source {
   // Copies up to `size` bytes from `offset` on into `buffer` and returns how
   // many it copied: fewer than `size` only at the end of the text.
   virtual std::size_t read(std::uint64_t offset, char* buffer, std::size_t size) = 0;
+
+  // The `size` bytes from `offset` on, held in memory for as long as the
+  // result lives: where they already lie (a file mapped into memory, a text
+  // in memory), so that holding them copies nothing. Fewer bytes only at
+  // the end of the text.
+  struct Held {
+    std::string_view text;
+    std::shared_ptr<const void> keeper;  // what keeps `text` in memory, if anything
+  };
+  virtual Held hold(std::uint64_t offset, std::size_t size) = 0;
 };
 
-// A database text that is already in memory.
+// A database text that is already in memory, and outlives what holds it.
 class TextSource : public Source {
  public:
   explicit TextSource(std::string_view text) : text(text) {}
   std::size_t read(std::uint64_t offset, char* buffer, std::size_t size) override;
+  Held hold(std::uint64_t offset, std::size_t size) override;
 
  private:
   std::string_view text;

@@ -29,7 +29,7 @@ TEST(Hostile, AMegabyteQueryLineRunsOrFailsClearly) {
   const RunResult name =
       run("union(R, " + std::string(MEGABYTE, 'N') + ")\n" + std::string(RELATION));
   EXPECT_EQ(firstLine(name.diagnostics), "raeval: error: relation \"" + std::string(MEGABYTE, 'N') +
-                                       "\" is not in the database file\n");
+                                             "\" is not in the database file\n");
   const std::size_t excerpt = name.diagnostics.find('\n') + 1;
   EXPECT_LT(name.diagnostics.size() - excerpt, 200u);
 

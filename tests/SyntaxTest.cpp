@@ -66,8 +66,8 @@ TEST(Syntax, MistakesAreErrorsAtTheirPlace) {
       {"project(Sailors, SNAME)", "did you mean \"sname\"?", 17},
       {"Sailor", "relation \"Sailor\" is not in the database file; did you mean \"Sailors\"?", 0},
       {"union(boats, Boats)", "did you mean \"Boats\"?", 6},
-      {"SELECT(Sailors, EQ(sid, 22))", "unknown operator \"SELECT\"; operators are lower case: select",
-       0},
+      {"SELECT(Sailors, EQ(sid, 22))",
+       "unknown operator \"SELECT\"; operators are lower case: select", 0},
       {"selct(Sailors, EQ(sid, 22))", "unknown operator \"selct\"; did you mean \"select\"?", 0},
       {"join(Sailors, Reserves)",
        "unknown operator \"join\"; the operators are union, minus, product, project, rename and "
@@ -83,8 +83,8 @@ TEST(Syntax, MistakesAreErrorsAtTheirPlace) {
        "the first line must be the query; this line looks like the header of relation "
        "\"Sailors\"",
        0},
-      {"select(Sailors, NOT(EQ(sid, 22), EQ(sid, 31)))", "NOT takes exactly one condition (found 2)",
-       31},
+      {"select(Sailors, NOT(EQ(sid, 22), EQ(sid, 31)))",
+       "NOT takes exactly one condition (found 2)", 31},
       {"select(Sailors, EQ(", "this \"(\" is never closed", 18},
       {"union(Sailors)", "union takes exactly two operands separated by a comma (found 1)", 6},
       {"product(Sailors, Boats, Reserves)", "(found 3)", 22},
@@ -96,8 +96,8 @@ TEST(Syntax, MistakesAreErrorsAtTheirPlace) {
     const RunResult outcome = runQuery(c.query);
     EXPECT_TRUE(outcome.failed()) << c.query;
     EXPECT_EQ(outcome.output, "") << c.query;
-    EXPECT_NE(outcome.diagnostics.find(c.fragment), std::string::npos)
-        << c.query << "\n" << outcome.diagnostics;
+    EXPECT_NE(outcome.diagnostics.find(c.fragment), std::string::npos) << c.query << "\n"
+                                                                       << outcome.diagnostics;
     EXPECT_EQ(caretColumn(outcome.diagnostics), c.column) << c.query << "\n" << outcome.diagnostics;
   }
 }
@@ -140,8 +140,7 @@ TEST(Syntax, LegalButSuspiciousQueriesWarnAndKeepTheirResult) {
       {"project(product(Sailors, Reserves), sid)",
        "raeval: warning: \"sid\" names 2 columns; project takes the last of them", 36},
       {"union(project(Sailors, sid), project(Reserves, bid))",
-       "raeval: warning: the operands of union have different columns, (sid int) and (bid int)",
-       6},
+       "raeval: warning: the operands of union have different columns, (sid int) and (bid int)", 6},
       {"rename(Boats, B(n))",
        "raeval: warning: rename gives 1 name for 3 columns; the columns without one get an "
        "empty name",

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "TableSupport.h"
 #include "conditions/Comparison.h"
 #include "conditions/Condition.h"
 #include "store/Error.h"
@@ -9,8 +10,6 @@
 
 namespace raeval {
 namespace {
-
-using Fields = std::vector<std::string_view>;
 
 // A condition or comparison parsed from its own text, as a select parses it.
 class Parsing : public ::testing::Test {
@@ -95,10 +94,13 @@ TEST_F(Parsing, MalformedConditionsAreErrors) {
 // anything but blanks and "(" is no keyword, and the text is an unknown
 // comparison.
 TEST_F(Parsing, OnlyAKeywordFollowedByAParenthesisIsOne) {
-  for (const std::string text : {"EQ", "AND", "OR", "ORx", "NOT", "ORANGE", "gt(a, 1)",
-                                 "EQUAL(a, 1)", "a > 1", "NOT EQ(a, 1)", "OR[EQ(a, 1), EQ(b, 9)]"}) {
+  for (const std::string text :
+       {"EQ", "AND", "OR", "ORx", "NOT", "ORANGE", "gt(a, 1)", "EQUAL(a, 1)", "a > 1",
+        "NOT EQ(a, 1)", "OR[EQ(a, 1), EQ(b, 9)]"}) {
     const std::string_view parsed = prepare(text);
-    EXPECT_FALSE(condCreate(parsed, *context)->getValue(Row())) << text;
+    const Relation relation = testing::relationOf({"a int"}, "1\n");
+    EXPECT_FALSE(condCreate(parsed, *context)->getValue(relation.getRow(0), relation.getColumns()))
+        << text;
     EXPECT_EQ(output, "SYNTAX ERROR! - unknown comparison: \"" + text + "\"\n");
   }
 }
@@ -110,12 +112,11 @@ class Evaluating : public Parsing {
   bool holds(const std::string& text) {
     const std::string_view parsed = prepare(text);
     const std::unique_ptr<Condition> condition = condCreate(parsed, *context);
-    return condition->getValue(row);
+    return condition->getValue(relation.getRow(0), relation.getColumns());
   }
 
-  Columns columns{Column("age int"), Column("name char(20)"), Column("n int"),
-                  Column("w char(30)")};
-  Row row{Fields{"10", "'Smith'", "9", "'Smith'"}, &columns};
+  const Relation relation = testing::relationOf({"age int", "name char(20)", "n int", "w char(30)"},
+                                                "10,'Smith',9,'Smith'\n");
 };
 
 TEST_F(Evaluating, OrderComparesIntegersWhenBothTermsAreIntsAndTextsOtherwise) {

@@ -25,8 +25,8 @@ std::string loaded(std::string_view text, std::string_view name) {
   TextSource source(text);
   Warnings warnings;
   Database database(source, warnings);
-  const Block* block = database.find(name);
-  return block != nullptr ? written(block->read()) : "none";
+  const std::shared_ptr<const Block> block = database.find(name);
+  return block != nullptr ? written(Relation(block)) : "none";
 }
 
 TEST(NextLine, CutsLinesAndTheirEnds) {
@@ -171,11 +171,13 @@ TEST(Database, KeepsToTheLimits) {
 
 std::string result(std::string_view database) {
   TextSource source(database);
-  Relation relation;
-  relation.setColumns({Column("a int")});
-  relation.addRow(Row(std::vector<std::string_view>{"1"}));
+  const Relation relation(
+      std::make_shared<const Block>(Columns{Column("a int")}, Source::Held{"1\n", nullptr}));
   std::string out;
-  writeResult(source, relation, [&](std::string_view text) { out.append(text); });
+  Warnings warnings;
+  Database(source, warnings).writeResult(relation, [&](std::string_view text) {
+    out.append(text);
+  });
   return out;
 }
 

@@ -72,7 +72,8 @@ TEST(Limits, ResultsBeyondTheLimitsAreErrors) {
   };
   for (const auto& c : cases) {
     const RunResult outcome = run(c.database);
-    EXPECT_TRUE(outcome.diagnostics.starts_with("raeval: error: " + c.message + "\n")) << outcome.diagnostics;
+    EXPECT_TRUE(outcome.diagnostics.starts_with("raeval: error: " + c.message + "\n"))
+        << outcome.diagnostics;
     EXPECT_EQ(outcome.result, "");
   }
 }

@@ -2,27 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "store/Error.h"
-#include "store/Limits.h"
+#include <stdexcept>
+
+#include "TableSupport.h"
 
 namespace raeval {
 namespace {
 
-using Fields = std::vector<std::string_view>;
-
-Relation relationOf(std::initializer_list<std::string_view> definitions,
-                    std::initializer_list<Fields> rows) {
-  Relation relation;
-  Columns columns;
-  for (const std::string_view definition : definitions) {
-    columns.emplace_back(definition);
-  }
-  relation.setColumns(std::move(columns));
-  for (const Fields& fields : rows) {
-    relation.addRow(Row(fields));
-  }
-  return relation;
-}
+using namespace raeval::testing;
 
 std::string written(const Relation& relation) {
   std::string out;
@@ -30,61 +17,90 @@ std::string written(const Relation& relation) {
   return out;
 }
 
-TEST(Relation, RowsTakeTheRelationsColumnsAndDropSurplusFields) {
-  const Relation relation = relationOf({"a int", "b char(3)"}, {{"1", "x", "surplus"}, {"2"}});
+TEST(Relation, IsTheRowsOfItsBlockUnderItsColumns) {
+  const Relation relation = relationOf({"a int", "b char(3)"}, "1,x,surplus\n2\n");
   ASSERT_EQ(relation.getN(), 2u);
-  EXPECT_EQ(relation.getRow(0).getM(), 2u);
-  EXPECT_EQ(relation.getRow(0).getFields(), (Fields{"1", "x"}));
-  EXPECT_EQ(relation.getRow(0)["b"], "x");
+  EXPECT_EQ(relation.getM(), 2u);
+  EXPECT_EQ(relation.field(0, 1), "x");
+  EXPECT_EQ(relation.field(1, 1), "");
   EXPECT_EQ(written(relation), "(a int, b char(3))\n1,x\n2,\n");
 }
 
 TEST(Relation, ACopyHasTheRowsButNoName) {
-  Relation original = relationOf({"a int"}, {{"1"}, {"2"}});
+  Relation original = relationOf({"a int"}, "1\n2\n");
   original.setName("R");
   const Relation copy(original);
   EXPECT_EQ(copy.getName(), "");
   EXPECT_EQ(written(copy), "(a int)\n1\n2\n");
-  EXPECT_EQ(copy.getRow(0)["a"], "1");
 }
 
-TEST(Relation, RowsSeeRenamedColumnsAndSurviveMoves) {
-  Relation relation = relationOf({"a int", "b char(3)"}, {{"1", "x"}});
+TEST(Relation, RenamingKeepsTheRowsAndTheNumberOfColumns) {
+  Relation relation = relationOf({"a int", "b char(3)"}, "1,x\n");
   Relation moved = std::move(relation);
   moved.setColumns({Column("x int"), Column("y char(3)")});
-  EXPECT_EQ(moved.getRow(0)["y"], "x");
-  EXPECT_EQ(moved.getRow(0).getType("y"), 3);
+  moved.setName("T");
+  EXPECT_EQ(written(moved), "T(x int, y char(3))\n1,x\n");
+  EXPECT_THROW(moved.setColumns({Column("x int")}), std::logic_error);
+}
+
+TEST(Relation, KeepsRowsAndColumnsByPosition) {
+  Relation relation = relationOf({"a int", "b char(3)", "c int"}, "1,x,7\n2,y,8\n3,z,9\n");
+  relation.keepRows({2, 0, 2});
+  relation.keepColumns({2, 1, 2});
+  EXPECT_EQ(written(relation), "(c int, b char(3), c int)\n9,z,9\n7,x,7\n9,z,9\n");
+  relation.keepRows({});
+  EXPECT_EQ(written(relation), "(c int, b char(3), c int)\n");
 }
 
 TEST(Relation, SortIsStableAscendingAndTotal) {
-  Relation relation = relationOf({"a int", "b int"},
-                                 {{"10", "1"}, {"9", "2"}, {"9", "02"}, {"9", "2"}, {"1", "0"}});
+  Relation relation = relationOf({"a int", "b int"}, "10,1\n9,2\n9,02\n9,2\n1,0\n");
   relation.bubbleSort();
   EXPECT_EQ(written(relation), "(a int, b int)\n1,0\n9,02\n9,2\n9,2\n10,1\n");
 
-  Relation text = relationOf({"s char(2)"}, {{"b"}, {"B"}, {"10"}, {"9"}});
+  Relation text = relationOf({"s char(2)"}, "b\nB\n10\n9\n");
   text.bubbleSort();
   EXPECT_EQ(written(text), "(s char(2))\n10\n9\nB\nb\n");
 
-  Relation empty = relationOf({"a int"}, {});
+  Relation empty = relationOf({"a int"}, "");
   empty.bubbleSort();
   EXPECT_EQ(empty.getN(), 0u);
 }
 
-TEST(Relation, WritesItsNameAndEmptyRelations) {
-  Relation relation = relationOf({"a int", "b int"}, {{"", ""}});
-  relation.setName("T");
-  EXPECT_EQ(written(relation), "T(a int, b int)\n,\n");
-  EXPECT_EQ(written(relationOf({"a int"}, {})), "(a int)\n");
+TEST(Relation, ProductPairsEveryRowOfTheFirstWithEveryRowOfTheSecond) {
+  const Relation r = relationOf({"a int", "b char(5)"}, "1,x\n2,y\n");
+  const Relation s = relationOf({"c int"}, "7\n8\n");
+  EXPECT_EQ(written(Relation::product(r, s)),
+            "(a int, b char(5), c int)\n1,x,7\n1,x,8\n2,y,7\n2,y,8\n");
+  EXPECT_EQ(written(Relation::product(r, relationOf({"c int"}, ""))),
+            "(a int, b char(5), c int)\n");
+  // A product of products, and of a relation with itself.
+  const Relation three = Relation::product(Relation::product(s, r), s);
+  EXPECT_EQ(three.getN(), 8u);
+  EXPECT_TRUE(
+      written(three).starts_with("(c int, a int, b char(5), c int)\n7,1,x,7\n7,1,x,8\n7,2,y,7\n"));
+  EXPECT_EQ(written(Relation::product(s, s)), "(c int, c int)\n7,7\n7,8\n8,7\n8,8\n");
 }
 
-TEST(Relation, RefusesRowsBeyondTheLimit) {
-  Relation relation = relationOf({"a int"}, {});
-  for (std::size_t i = 0; i < MAX_ROW; ++i) {
-    relation.addRow(Row(Fields{"1"}));
-  }
-  EXPECT_THROW(relation.addRow(Row(Fields{"1"})), Error);
-  EXPECT_EQ(relation.getN(), MAX_ROW);
+TEST(Relation, ConcatenationReadsTheSecondUnderTheFirstsColumns) {
+  const Relation r = relationOf({"a int", "b char(5)"}, "1,x\n");
+  const Relation s = relationOf({"c int"}, "7\n");
+  const Relation wide = relationOf({"c int", "d int", "e int"}, "4,5,6\n");
+  EXPECT_EQ(written(Relation::concatenate(r, s)), "(a int, b char(5))\n1,x\n7,\n");
+  EXPECT_EQ(written(Relation::concatenate(r, wide)), "(a int, b char(5))\n1,x\n4,5\n");
+  // Rows laid out differently mix: a product's after a relation's.
+  Relation mixed = Relation::concatenate(Relation::product(s, r), wide);
+  EXPECT_EQ(written(mixed), "(c int, a int, b char(5))\n7,1,x\n4,5,6\n");
+  mixed.keepRows({1, 0});
+  mixed.keepColumns({2});
+  EXPECT_EQ(written(mixed), "(b char(5))\n6\nx\n");
+  EXPECT_TRUE(Relation::concatenate(s, s).sameTexts(0, 1));
+}
+
+TEST(Relation, WritesItsNameAndEmptyRelations) {
+  Relation relation = relationOf({"a int", "b int"}, ",\n");
+  relation.setName("T");
+  EXPECT_EQ(written(relation), "T(a int, b int)\n,\n");
+  EXPECT_EQ(written(relationOf({"a int"}, "")), "(a int)\n");
 }
 
 }  // namespace

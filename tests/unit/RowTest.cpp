@@ -4,115 +4,117 @@
 
 #include <vector>
 
+#include "TableSupport.h"
+
 namespace raeval {
 namespace {
 
-Columns columnsOf(std::initializer_list<std::string_view> definitions) {
-  Columns columns;
-  for (const std::string_view definition : definitions) {
-    columns.emplace_back(definition);
-  }
-  return columns;
-}
-
+using namespace raeval::testing;
 using Fields = std::vector<std::string_view>;
 
-TEST(Row, SplitsADataLineAtEveryComma) {
-  const Columns three = columnsOf({"a int", "b char(5)", "c int"});
+Fields fieldsOf(const Block& block, std::size_t line) {
+  Fields fields;
+  for (std::size_t k = 0; k < block.getM(); ++k) {
+    fields.push_back(block.field(line, k));
+  }
+  return fields;
+}
+
+TEST(Block, SplitsADataLineAtEveryComma) {
   const struct {
     std::string_view line;
     Fields fields;
   } cases[] = {
-      {"1, 'x' ,3", {"1", "'x'", "3"}},
-      {"  1,2,3  ", {"1", "2", "3"}},
-      {"1", {"1"}},
-      {"1,", {"1", ""}},
-      {"   ", {""}},
-      {"'a,b',c", {"'a", "b'", "c"}},
-      {"1,2,3,4,5", {"1", "2", "3"}},
-      {"a b , c\t", {"a b", "c\t"}},
+      {"1, 'x' ,3\n", {"1", "'x'", "3"}},
+      {"  1,2,3  \n", {"1", "2", "3"}},
+      {"1\n", {"1", "", ""}},
+      {"1,\n", {"1", "", ""}},
+      {"   \n", {"", "", ""}},
+      {"'a,b',c\n", {"'a", "b'", "c"}},
+      {"1,2,3,4,5\n", {"1", "2", "3"}},
+      {"a b , c\t\n", {"a b", "c\t", ""}},
+      {"1,2,3\r\n", {"1", "2", "3"}},
+      {"1,2,3\r", {"1", "2", "3\r"}},
+      {"1,2,3", {"1", "2", "3"}},
   };
   for (const auto& c : cases) {
-    const Row row(c.line, &three);
-    EXPECT_EQ(row.getFields(), c.fields) << c.line;
-    EXPECT_EQ(row[std::size_t{2}], c.fields.size() > 2 ? c.fields[2] : "") << c.line;
+    const auto block = blockOf({"a int", "b char(5)", "c int"}, c.line);
+    ASSERT_EQ(block->getN(), 1u) << c.line;
+    EXPECT_EQ(fieldsOf(*block, 0), c.fields) << c.line;
+    std::string_view all[3];
+    block->fields(0, 3, all);
+    EXPECT_EQ(Fields(all, all + 3), c.fields) << c.line;
   }
 }
 
-TEST(Row, UnfilledPositionsReadEmpty) {
-  const Row row(Fields{"x"});
-  EXPECT_EQ(row[std::size_t{0}], "x");
-  EXPECT_EQ(row[std::size_t{1}], "");
-  EXPECT_EQ(row[std::size_t{49}], "");
+TEST(Block, FindsEveryLine) {
+  EXPECT_EQ(blockOf({"a int"}, "")->getN(), 0u);
+  EXPECT_EQ(blockOf({"a int"}, "1\n2\n\n3")->getN(), 4u);
+  const auto block = blockOf({"a int"}, "1\r\n2\n3");
+  EXPECT_EQ(fieldsOf(*block, 1), Fields{"2"});
+  EXPECT_EQ(fieldsOf(*block, 2), Fields{"3"});
 }
 
-TEST(Row, LooksUpTermsByColumnNameOrTakesThemAsLiterals) {
-  const Columns columns = columnsOf({"a int", "name char(20)", "a char(3)"});
-  const Row row(Fields{"1", "'Smith'", "x"}, &columns);
+TEST(Row, ResolvesTermsByColumnNameOrTakesThemAsLiterals) {
+  const Relation relation = relationOf({"a int", "name char(20)", "a char(3)"}, "1,'Smith',x\n");
+  const Row row = relation.getRow(0);
   const struct {
     std::string_view term;
     int type;
     std::string_view value;
   } cases[] = {
       {"a", 0, "1"},  // the first of two columns named a
-      {"name", 20, "'Smith'"}, {"'abc'", 30, "'abc'"}, {"42", 0, "42"}, {"", 0, ""},
+      {"name", 20, "'Smith'"}, {"'abc'", QUOTED_LITERAL_TYPE, "'abc'"},
+      {"42", 0, "42"},         {"", 0, ""},
       {"A", 0, "A"},           {"nam", 0, "nam"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(row.getType(c.term), c.type) << c.term;
-    EXPECT_EQ(row[c.term], c.value) << c.term;
+    const Row::Term term = row.resolve(c.term, relation.getColumns());
+    EXPECT_EQ(term.type, c.type) << c.term;
+    EXPECT_EQ(term.text, c.value) << c.term;
   }
+  EXPECT_EQ(row[2], "x");
 }
 
-TEST(Row, EqualityComparesTextsOfTheColumnsInUse) {
-  const Columns columns = columnsOf({"a int", "b int"});
-  const Row row(Fields{"1", "5"}, &columns);
-  EXPECT_TRUE(row == Row(Fields{"1", "5"}, &columns));
-  EXPECT_FALSE(row == Row(Fields{"1", "05"}, &columns));
-  EXPECT_FALSE(row == Row(Fields{"1"}, &columns));
-  const Columns one = columnsOf({"a int"});
-  EXPECT_TRUE(Row(Fields{"1", "x"}, &one) == Row(Fields{"1", "y"}, &one));
+TEST(Rows, AreEqualWhenTheirTextsAre) {
+  const Relation relation = relationOf({"a int", "b int"}, "1,5\n1,5\n1,05\n1\n1,5,x\n");
+  EXPECT_TRUE(relation.sameTexts(0, 1));
+  EXPECT_FALSE(relation.sameTexts(0, 2));
+  EXPECT_FALSE(relation.sameTexts(0, 3));
+  EXPECT_TRUE(relation.sameTexts(0, 4));
+  EXPECT_EQ(relation.hashTexts(0), relation.hashTexts(4));
 }
 
-TEST(Row, OrderIsTotalAndTyped) {
-  const Columns ints = columnsOf({"a int", "b int"});
-  const Columns chars = columnsOf({"a char(5)", "b char(5)"});
+TEST(Rows, OrderIsTotalAndTyped) {
   const struct {
-    const Columns* columns;
-    Fields left, right;
+    bool ints;
+    std::string_view lines;  // two rows: is the first less than the second?
     bool less;
   } cases[] = {
-      {&ints, {"9", "0"}, {"10", "0"}, true},
-      {&ints, {"10", "0"}, {"9", "0"}, false},
-      {&chars, {"10", "0"}, {"9", "0"}, true},
-      {&chars, {"B", "0"}, {"b", "0"}, true},
-      {&chars, {"ab", "0"}, {"abc", "0"}, true},
-      {&ints, {"-3", "0"}, {"2", "0"}, true},
-      {&ints, {"1", "9"}, {"1", "10"}, true},
+      {true, "9,0\n10,0\n", true},
+      {true, "10,0\n9,0\n", false},
+      {false, "10,0\n9,0\n", true},
+      {false, "B,0\nb,0\n", true},
+      {false, "ab,0\nabc,0\n", true},
+      {true, "-3,0\n2,0\n", true},
+      {true, "1,9\n1,10\n", true},
       // Equal values written differently: the first differing text decides.
-      {&ints, {"1", "07"}, {"1", "7"}, true},
-      {&ints, {"1", "7"}, {"1", "07"}, false},
-      {&ints, {"07", "1"}, {"7", "1"}, true},
-      {&ints, {"7", "1"}, {"07", "1"}, false},
-      {&ints, {"0", "1"}, {"abc", "1"}, true},
-      {&ints, {"1", "2"}, {"1", "2"}, false},
+      {true, "1,07\n1,7\n", true},
+      {true, "1,7\n1,07\n", false},
+      {true, "07,1\n7,1\n", true},
+      {true, "7,1\n07,1\n", false},
+      {true, "0,1\nabc,1\n", true},
+      {true, "1,2\n1,2\n", false},
   };
   for (const auto& c : cases) {
-    const Row left(c.left, c.columns), right(c.right, c.columns);
-    EXPECT_EQ(left < right, c.less)
-        << c.left[0] << "," << c.left[1] << " < " << c.right[0] << "," << c.right[1];
+    const Relation relation = c.ints ? relationOf({"a int", "b int"}, c.lines)
+                                     : relationOf({"a char(5)", "b char(5)"}, c.lines);
+    EXPECT_EQ(relation.precedes(0, 1), c.less) << c.lines;
     // Totality: of two rows that differ, exactly one is less.
-    if (!(left == right)) {
-      EXPECT_NE(left < right, right < left);
+    if (!relation.sameTexts(0, 1)) {
+      EXPECT_NE(relation.precedes(0, 1), relation.precedes(1, 0)) << c.lines;
     }
   }
-}
-
-TEST(Row, WithoutColumnsNothingIsLessAndAllIsEqual) {
-  const Row a(Fields{"1"}), b(Fields{"2"});
-  EXPECT_FALSE(a < b);
-  EXPECT_FALSE(b < a);
-  EXPECT_TRUE(a == b);
 }
 
 }  // namespace

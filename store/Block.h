@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "store/Column.h"
+#include "store/Source.h"
+
+namespace raeval {
+
+// A relation block as found in the database: its columns and its data
+// lines. The lines' text stays where it lies (mapped from the database file,
+// or in the memory that holds the database text); the block adds only where
+// each line begins, four bytes a row. Relations refer to rows by their line
+// number and cut fields out of a line when they are asked for one, so that a
+// relation costs a few bytes a row rather than a copy of its text.
+class Block {
+ public:
+  // `rows` holds the data lines, each ended by a line feed (the last one may
+  // lack it). An Error when they hold more than 4 GiB, which four-byte
+  // offsets cannot reach.
+  Block(Columns columns, Source::Held rows);
+
+  const Columns& getColumns() const { return columns; }
+  std::size_t getM() const { return columns.size(); }
+  std::size_t getN() const { return starts.size() - 1; }
+
+  // Field `column` of data line `line`: blanks around the line and around
+  // the field removed, fields split at every comma; empty when the line has
+  // fewer fields. Only the first m fields of a line count.
+  std::string_view field(std::size_t line, std::size_t column) const;
+
+  // The first `count` fields of data line `line`, as field() gives them,
+  // found in one pass over the line.
+  void fields(std::size_t line, std::size_t count, std::string_view* out) const;
+
+ private:
+  // Data line `line` without its line end.
+  std::string_view lineText(std::size_t line) const;
+
+  Columns columns;
+  Source::Held rows;
+  // Where each line begins in `rows`, and one more entry: the end of the text.
+  std::vector<std::uint32_t> starts;
+};
+
+}  // namespace raeval

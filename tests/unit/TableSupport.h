@@ -1,0 +1,33 @@
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <string_view>
+
+#include "store/Block.h"
+#include "store/Relation.h"
+
+namespace raeval::testing {
+
+inline Columns columnsOf(std::initializer_list<std::string_view> definitions) {
+  Columns columns;
+  for (const std::string_view definition : definitions) {
+    columns.emplace_back(definition);
+  }
+  return columns;
+}
+
+// A block over `definitions` whose data lines are `lines`, a text that
+// outlives it (a literal).
+inline std::shared_ptr<const Block> blockOf(std::initializer_list<std::string_view> definitions,
+                                            std::string_view lines) {
+  return std::make_shared<const Block>(columnsOf(definitions), Source::Held{lines, nullptr});
+}
+
+// The relation of such a block.
+inline Relation relationOf(std::initializer_list<std::string_view> definitions,
+                           std::string_view lines) {
+  return Relation(blockOf(definitions, lines));
+}
+
+}  // namespace raeval::testing
