@@ -3,8 +3,11 @@
 of generate.py, and checks that raeval's rows equal sqlite3's.
 
 Each command runs as a whole process, several times, under hyperfine; the
-table shows the median wall time, and the peak resident memory of one run as
-/usr/bin/time reports it.
+table shows the median wall time, the peak resident memory of one run and
+the median minor page faults of three, as /usr/bin/time reports them. Page
+faults are the steady figure where times are noisy: on this machine kind a
+fresh page costs 11 to 15 us. The last column says which targets a workload
+misses, if any.
 
     bench/run.py [--runs N] [--raeval PATH] [WORKLOAD ...]
 """
@@ -32,12 +35,44 @@ def timed(commands, cwd, runs):
         return [result["median"] for result in json.load(f)["results"]]
 
 
-def peak_memory(command, cwd, stdin_path=None):
-    """Peak resident memory, in bytes, of one run of `command`."""
-    with open(stdin_path or os.devnull, "rb") as stdin:
-        run = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, cwd=cwd, stdin=stdin,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
-    return int(run.stderr.decode().strip().splitlines()[-1]) * 1024
+# Targets per workload: raeval/cat, raeval/sqlite3 and minor page faults,
+# each at most.
+TARGETS = {
+    "load-20MB": (1.8, 0.06, 120),
+    "project": (1.3, 0.2, 120),
+    "union": (1.7, 0.25, 220),
+    "minus": (1.7, 0.25, 220),
+    "product": (1.2, 0.25, 120),
+    "select": (1.5, 0.25, 150),
+    "wide": (3.2, 0.15, 700),
+    "deep-400": (1.5, 0.5, 150),
+    "deep-1000": (1.5, 0.5, 150),
+}
+
+
+def resources(command, cwd, stdin_path=None, stdout_path=None, runs=3):
+    """Peak resident memory in bytes, and the median minor page faults, of
+    `runs` runs of `command`."""
+    peaks, faults = [], []
+    for _ in range(runs):
+        with open(stdin_path or os.devnull, "rb") as stdin, \
+                open(stdout_path or os.devnull, "wb") as stdout:
+            run = subprocess.run(["/usr/bin/time", "-f", "%M %R"] + command, cwd=cwd,
+                                 stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, check=True)
+        peak, minor = run.stderr.decode().strip().splitlines()[-1].split()
+        peaks.append(int(peak) * 1024)
+        faults.append(int(minor))
+    return max(peaks), sorted(faults)[len(faults) // 2]
+
+
+def missed_targets(name, to_cat, to_sqlite, faults):
+    if name not in TARGETS:
+        return "-"
+    cat_limit, sqlite_limit, fault_limit = TARGETS[name]
+    missed = [f"{label} > {limit}" for label, value, limit in
+              (("/cat", to_cat, cat_limit), ("/sqlite3", to_sqlite, sqlite_limit),
+               ("faults", faults, fault_limit)) if value > limit]
+    return ", ".join(missed) or "met"
 
 
 def result_rows(result_path, database_path):
@@ -87,7 +122,8 @@ def main():
     names = options.workloads or sorted(os.listdir(out), key=lambda n: (n.startswith("deep"), n))
 
     header = ("workload", "db MiB", "raeval ms", "sqlite3 ms", "cat ms", "raeval/sqlite3",
-              "raeval/cat", "raeval MiB", "limit MiB", "sqlite3 MiB", "rows")
+              "raeval/cat", "raeval faults", "cat faults", "raeval MiB", "limit MiB",
+              "sqlite3 MiB", "rows", "targets missed")
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
     failed = False
@@ -99,15 +135,20 @@ def main():
         raeval_time, sqlite_time, cat_time = timed(
             [f"{raeval} database.db raeval.out", "sqlite3 :memory: < query.sql",
              "cat database.db > cat.out"], folder, options.runs)
-        raeval_peak = peak_memory([raeval, "database.db", "raeval.out"], folder)
-        sqlite_peak = peak_memory(["sqlite3", ":memory:"], folder, os.path.join(folder, "query.sql"))
+        raeval_peak, raeval_faults = resources([raeval, "database.db", "raeval.out"], folder)
+        _, cat_faults = resources(["cat", "database.db"], folder,
+                                  stdout_path=os.path.join(folder, "cat.out"))
+        sqlite_peak, _ = resources(["sqlite3", ":memory:"], folder,
+                                   os.path.join(folder, "query.sql"), runs=1)
         same = result_rows(result, database) == sqlite_rows(os.path.join(folder, "sqlite.csv"))
         limit = 2 * size + 16 * MIB
         failed |= not same or raeval_peak > limit
+        to_sqlite, to_cat = raeval_time / sqlite_time, raeval_time / cat_time
         print(f"| {name} | {size / MIB:.1f} | {raeval_time * 1000:.1f} | {sqlite_time * 1000:.1f} "
-              f"| {cat_time * 1000:.1f} | {raeval_time / sqlite_time:.3f} "
-              f"| {raeval_time / cat_time:.2f} | {raeval_peak / MIB:.1f} | {limit / MIB:.1f} "
-              f"| {sqlite_peak / MIB:.1f} | {'same' if same else 'DIFFERENT'} |")
+              f"| {cat_time * 1000:.1f} | {to_sqlite:.3f} | {to_cat:.2f} | {raeval_faults} "
+              f"| {cat_faults} | {raeval_peak / MIB:.1f} | {limit / MIB:.1f} "
+              f"| {sqlite_peak / MIB:.1f} | {'same' if same else 'DIFFERENT'} "
+              f"| {missed_targets(name, to_cat, to_sqlite, raeval_faults)} |", flush=True)
     sys.exit(1 if failed else 0)
 
 

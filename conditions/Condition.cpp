@@ -10,8 +10,8 @@ namespace raeval {
 
 void condConstructor(std::string_view arguments, ParseContext& context, std::string_view keyword,
                      std::unique_ptr<Condition>& cond1, std::unique_ptr<Condition>& cond2) {
-  const auto [first, second] = context.splitInTwo(
-      arguments, std::string(keyword) + " takes exactly two conditions separated by a comma");
+  const auto [first, second] =
+      context.splitInTwo(arguments, keyword, "takes exactly two conditions separated by a comma");
   cond1 = condCreate(first, context);
   cond2 = condCreate(second, context);
 }

@@ -98,14 +98,10 @@ Error unknownOperator(std::string_view text, const ParseContext::Call& call,
   return Error(message, call.head);
 }
 
-}  // namespace
-
-std::unique_ptr<Expression> create(std::string_view text, ParseContext& context) {
-  text = trim(text);
-  if (const auto match = findCall<Expression>(keywords, text, context)) {
-    const ParseContext::Level level = context.enterExpression(text);
-    return match->first->factory(match->second, context);
-  }
+// A text that is no call of an operator: a relation name, or a mistake.
+// Kept out of create, whose stack frame each level of nesting pays for.
+[[gnu::noinline]] std::unique_ptr<Expression> createLeaf(std::string_view text,
+                                                         ParseContext& context) {
   if (const std::optional<ParseContext::Call> call = context.call(text)) {
     throw unknownOperator(text, *call, context);
   }
@@ -116,6 +112,17 @@ std::unique_ptr<Expression> create(std::string_view text, ParseContext& context)
     throw expectedParenthesis(*keyword, text);
   }
   return std::make_unique<Identity>(text, context);
+}
+
+}  // namespace
+
+std::unique_ptr<Expression> create(std::string_view text, ParseContext& context) {
+  text = trim(text);
+  if (const auto match = findCall<Expression>(keywords, text, context)) {
+    const ParseContext::Level level = context.enterExpression(text);
+    return match->first->factory(match->second, context);
+  }
+  return createLeaf(text, context);
 }
 
 }  // namespace raeval

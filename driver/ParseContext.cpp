@@ -11,15 +11,11 @@ namespace raeval {
 ParseContext::ParseContext(Database& database, std::string_view queryLine, std::string& output,
                            Warnings& warnings)
     : database(database), line(queryLine), output(output), warnings(warnings) {
-  depthBefore.reserve(line.size() + 1);
   std::vector<std::size_t> open;  // positions in `parentheses` still waiting for their ")"
-  int depth = 0;
-  depthBefore.push_back(depth);
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] == ',') {
-      commas.emplace_back(depth, i);
+      commas.emplace_back(open.size(), i);
     } else if (line[i] == '(') {
-      ++depth;
       open.push_back(parentheses.size());
       parentheses.emplace_back(i, 0);
     } else if (line[i] == ')') {
@@ -27,11 +23,10 @@ ParseContext::ParseContext(Database& database, std::string_view queryLine, std::
         throw Error("this \")\" has no matching \"(\"; remove it or add the \"(\" it closes",
                     line.substr(i, 1));
       }
-      --depth;
       parentheses[open.back()].second = i;
       open.pop_back();
+      closings.push_back(i);
     }
-    depthBefore.push_back(depth);
   }
   if (!open.empty()) {
     throw Error("this \"(\" is never closed; add the \")\" that closes it",
@@ -49,6 +44,14 @@ std::size_t ParseContext::offsetOf(std::string_view text) const {
     throw std::logic_error("parsed text is not part of the query line");
   }
   return static_cast<std::size_t>(text.data() - line.data());
+}
+
+std::size_t ParseContext::depthAt(std::size_t offset) const {
+  const auto opened =
+      std::lower_bound(parentheses.begin(), parentheses.end(), std::pair(offset, std::size_t{0})) -
+      parentheses.begin();
+  const auto closed = std::lower_bound(closings.begin(), closings.end(), offset) - closings.begin();
+  return static_cast<std::size_t>(opened - closed);
 }
 
 bool ParseContext::isWholeLine(std::string_view text) const {
@@ -86,10 +89,9 @@ void ParseContext::expectNothingAfter(const Call& call) {
 
 std::size_t ParseContext::topLevelComma(std::string_view text) const {
   const std::size_t start = offsetOf(text);
-  const auto next =
-      std::lower_bound(commas.begin(), commas.end(), std::pair(depthBefore[start], start));
-  if (next == commas.end() || next->first != depthBefore[start] ||
-      next->second >= start + text.size()) {
+  const std::size_t depth = depthAt(start);
+  const auto next = std::lower_bound(commas.begin(), commas.end(), std::pair(depth, start));
+  if (next == commas.end() || next->first != depth || next->second >= start + text.size()) {
     return std::string_view::npos;
   }
   return next->second - start;
@@ -97,7 +99,7 @@ std::size_t ParseContext::topLevelComma(std::string_view text) const {
 
 std::size_t ParseContext::topLevelCommas(std::string_view text) const {
   const std::size_t start = offsetOf(text);
-  const int depth = depthBefore[start];
+  const std::size_t depth = depthAt(start);
   const auto first = std::lower_bound(commas.begin(), commas.end(), std::pair(depth, start));
   const auto end =
       std::lower_bound(commas.begin(), commas.end(), std::pair(depth, start + text.size()));
@@ -105,27 +107,27 @@ std::size_t ParseContext::topLevelCommas(std::string_view text) const {
 }
 
 std::pair<std::string_view, std::string_view> ParseContext::splitInTwo(
-    std::string_view text, const std::string& problem) const {
+    std::string_view text, std::string_view keyword, std::string_view requirement) const {
   text = trim(text);
-  const std::size_t pieces = topLevelCommas(text) + 1;
-  const std::string message = problem + " (found " + std::to_string(pieces) + ")";
-  if (pieces < 2) {
-    throw Error(message, text);
-  }
-  if (pieces > 2) {
+  if (const std::size_t pieces = topLevelCommas(text) + 1; pieces != 2) {
+    const std::string message = std::string(keyword) + " " + std::string(requirement) + " (found " +
+                                std::to_string(pieces) + ")";
+    if (pieces < 2) {
+      throw Error(message, text);
+    }
     const std::string_view rest = text.substr(topLevelComma(text) + 1);
     throw Error(message, rest.substr(topLevelComma(rest)));
   }
-  const auto [first, rest] = splitAtFirst(text, problem);
+  const auto [first, rest] = splitAtFirst(text, keyword, requirement);
   return {first, trim(rest)};
 }
 
 std::pair<std::string_view, std::string_view> ParseContext::splitAtFirst(
-    std::string_view text, const std::string& problem) const {
+    std::string_view text, std::string_view keyword, std::string_view requirement) const {
   text = trim(text);
   const std::size_t comma = topLevelComma(text);
   if (comma == std::string_view::npos) {
-    throw Error(problem, text);
+    throw Error(std::string(keyword) + " " + std::string(requirement), text);
   }
   return {trim(text.substr(0, comma)), text.substr(comma + 1)};
 }

@@ -72,17 +72,19 @@ class ParseContext {
   // How many commas `text` holds at its parenthesis depth 0.
   std::size_t topLevelCommas(std::string_view text) const;
 
-  // Splits `text` at its one top-level comma into two trimmed pieces; an
-  // Error with `problem` and the number of pieces found when it has none or
-  // more than one.
+  // Splits `text`, the arguments of `keyword`, at its one top-level comma
+  // into two trimmed pieces; an Error "KEYWORD REQUIREMENT (found N)" when
+  // it has none or more than one.
   std::pair<std::string_view, std::string_view> splitInTwo(std::string_view text,
-                                                           const std::string& problem) const;
+                                                           std::string_view keyword,
+                                                           std::string_view requirement) const;
 
-  // Splits `text` at its first top-level comma into the trimmed operand
-  // before it and all that follows it; an Error with `problem` when it has
-  // none.
+  // Splits `text`, the arguments of `keyword`, at its first top-level comma
+  // into the trimmed operand before it and all that follows it; an Error
+  // "KEYWORD REQUIREMENT" when it has none.
   std::pair<std::string_view, std::string_view> splitAtFirst(std::string_view text,
-                                                             const std::string& problem) const;
+                                                             std::string_view keyword,
+                                                             std::string_view requirement) const;
 
   // Adds a line to standard output.
   void print(std::string_view line);
@@ -104,15 +106,17 @@ class ParseContext {
 
  private:
   std::size_t offsetOf(std::string_view text) const;
+  // The parenthesis depth after reading the line up to `offset`.
+  std::size_t depthAt(std::size_t offset) const;
 
   Database& database;
   std::string_view line;
-  // depthBefore[i] is the parenthesis depth after reading line[0, i).
-  std::vector<int> depthBefore;
-  // Every comma of the line as (depthBefore, offset), sorted.
-  std::vector<std::pair<int, std::size_t>> commas;
+  // Every comma of the line as (depth, offset), sorted.
+  std::vector<std::pair<std::size_t, std::size_t>> commas;
   // Every "(" of the line with its matching ")", as offsets, by the "(".
   std::vector<std::pair<std::size_t, std::size_t>> parentheses;
+  // The offset of every ")", in order.
+  std::vector<std::size_t> closings;
   std::string& output;
   Warnings& warnings;
   int expressionDepth = 0;

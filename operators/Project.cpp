@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <numeric>
+#include <optional>
 #include <vector>
 
 #include "driver/Create.h"
@@ -14,7 +16,7 @@ namespace raeval {
 Project::Project(std::string_view arguments, ParseContext& context)
     : warnings(context.getWarnings()) {
   const auto [operand, list] = context.splitAtFirst(
-      arguments, "project takes an expression and column names: project(E, c1, ..., ck)");
+      arguments, "project", "takes an expression and column names: project(E, c1, ..., ck)");
   expr = create(operand, context);
   names = columnNames(list, "project");
 }
@@ -34,15 +36,19 @@ std::size_t lastColumnNamed(const Columns& columns, std::string_view name) {
 }
 
 // The position of the first row of each combination of texts, in row
-// order. The table is open-addressed over row positions, so nothing is
-// allocated per row, and it grows with the distinct rows, not with all.
-std::vector<std::uint32_t> firstOfEachText(const Relation& relation) {
+// order; none once more than half of the rows are distinct, where sorting
+// them all and dropping repeats is cheaper. The table is open-addressed
+// over row positions, so nothing is allocated per row, and it grows with
+// the distinct rows, not with all.
+std::optional<std::vector<std::uint32_t>> firstOfEachText(const Relation& relation) {
   struct Slot {
     std::uint32_t hash;
     std::uint32_t position;  // EMPTY when the slot is free
   };
   constexpr std::uint32_t EMPTY = static_cast<std::uint32_t>(-1);
   std::vector<Slot> table(16, Slot{0, EMPTY});
+  // Below this many rows the choice does not matter.
+  constexpr std::size_t SMALL = 64;
   std::vector<std::uint32_t> firsts;
   const auto place = [&](std::vector<Slot>& into, Slot slot) {
     std::size_t at = slot.hash & (into.size() - 1);
@@ -60,6 +66,9 @@ std::vector<std::uint32_t> firstOfEachText(const Relation& relation) {
       continue;
     }
     firsts.push_back(row);
+    if (2 * firsts.size() > relation.getN() && relation.getN() > SMALL) {
+      return std::nullopt;
+    }
     if (2 * firsts.size() > table.size()) {
       std::vector<Slot> larger(2 * table.size(), Slot{0, EMPTY});
       for (const Slot& slot : table) {
@@ -104,10 +113,23 @@ Relation Project::getRelation() const {
   }
   result.keepColumns(positions);
   result.setName("");
-  // Keep the first row of each combination of texts, in operand order; the
-  // stable sort then puts them in order.
-  result.keepRows(firstOfEachText(result));
-  result.bubbleSort();
+  // Keep the first row of each combination of texts and sort them; with a
+  // stable sort, dropping the repeats after sorting keeps the same rows.
+  if (const auto firsts = firstOfEachText(result)) {
+    result.keepRows(*firsts);
+    result.bubbleSort();
+    return result;
+  }
+  std::vector<std::uint32_t> order(result.getN());
+  std::iota(order.begin(), order.end(), 0);
+  result.sortPositions(order);
+  std::vector<std::uint32_t> kept;
+  for (const std::uint32_t row : order) {
+    if (kept.empty() || !result.sameTexts(kept.back(), row)) {
+      kept.push_back(row);
+    }
+  }
+  result.keepRows(kept);
   return result;
 }
 

@@ -17,8 +17,12 @@ constexpr std::string_view FORM = "rename(E, S(c1, ..., ck))";
 Rename::Rename(std::string_view arguments, ParseContext& context)
     : warnings(context.getWarnings()) {
   const auto [operand, renaming] = context.splitInTwo(
-      arguments, "rename takes an expression and new names: " + std::string(FORM));
+      arguments, "rename", "takes an expression and new names: rename(E, S(c1, ..., ck))");
   expr = create(operand, context);
+  readNames(renaming, context);
+}
+
+void Rename::readNames(std::string_view renaming, const ParseContext& context) {
   const std::optional<ParseContext::Call> call = context.call(renaming);
   if (!call) {
     throw Error("rename needs the new column names in parentheses: " + std::string(FORM), renaming);
@@ -30,8 +34,8 @@ Rename::Rename(std::string_view arguments, ParseContext& context)
 }
 
 Relation Rename::getRelation() const {
-  Relation result = expr->getRelation();
-  const std::size_t m = result.getM();
+  Relation relation = expr->getRelation();
+  const std::size_t m = relation.getM();
   // S() names no column at all, though it reads as one empty name.
   const std::size_t given = trim(list).empty() ? 0 : names.size();
   if (given != m) {
@@ -41,13 +45,13 @@ Relation Rename::getRelation() const {
                                 : "; the names beyond the columns are ignored"),
                  list);
   }
-  result.setName(newName);
-  Columns columns = result.getColumns();
+  relation.setName(newName);
+  Columns columns = relation.getColumns();
   for (std::size_t i = 0; i < columns.size(); ++i) {
     columns[i].setName(i < names.size() ? std::string(names[i]) : "");
   }
-  result.setColumns(std::move(columns));
-  return result;
+  relation.setColumns(std::move(columns));
+  return relation;
 }
 
 }  // namespace raeval

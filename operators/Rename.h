@@ -19,6 +19,10 @@ class Rename : public Expression {
   Relation getRelation() const override;
 
  private:
+  // Reads S(c1, ..., ck). Apart from the constructor, whose stack frame
+  // each level of nesting pays for.
+  [[gnu::noinline]] void readNames(std::string_view renaming, const ParseContext& context);
+
   std::unique_ptr<Expression> expr;
   std::string newName;
   std::vector<std::string_view> names;  // views into the query line

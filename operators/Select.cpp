@@ -7,7 +7,7 @@ namespace raeval {
 Select::Select(std::string_view arguments, ParseContext& context)
     : warnings(context.getWarnings()) {
   const auto [operand, condition] = context.splitInTwo(
-      arguments, "select takes an expression and a condition separated by a comma");
+      arguments, "select", "takes an expression and a condition separated by a comma");
   expr = create(operand, context);
   cond = condCreate(condition, context);
 }

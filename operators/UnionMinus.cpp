@@ -12,8 +12,8 @@ namespace raeval {
 
 Operands::Operands(std::string_view arguments, ParseContext& context, std::string_view keyword)
     : text(arguments), warnings(context.getWarnings()) {
-  const auto [first, second] = context.splitInTwo(
-      arguments, std::string(keyword) + " takes exactly two operands separated by a comma");
+  const auto [first, second] =
+      context.splitInTwo(arguments, keyword, "takes exactly two operands separated by a comma");
   left = create(first, context);
   right = create(second, context);
 }

@@ -51,18 +51,21 @@ std::string_view Block::field(std::size_t line, std::size_t column) const {
   return trim(text.substr(start, text.find(',', start) - start));
 }
 
-void Block::fields(std::size_t line, std::size_t count, std::string_view* out) const {
-  const std::string_view text = trim(lineText(line));
-  std::size_t start = 0;
-  std::size_t k = 0;
-  for (; k < count && start != std::string_view::npos; ++k) {
-    const std::size_t comma = text.find(',', start);
-    out[k] = trim(text.substr(start, comma - start));
-    start = comma == std::string_view::npos ? comma : comma + 1;
+Block::Cursor::Cursor(const Block& block, std::size_t line) : text(trim(block.lineText(line))) {
+}
+
+std::string_view Block::Cursor::operator[](std::size_t column) {
+  while (found <= column && next != std::string_view::npos) {
+    const std::size_t comma = text.find(',', next);
+    starts[found] = static_cast<std::uint32_t>(next);
+    ends[found] = static_cast<std::uint32_t>(comma == std::string_view::npos ? text.size() : comma);
+    next = comma == std::string_view::npos ? comma : comma + 1;
+    ++found;
   }
-  for (; k < count; ++k) {
-    out[k] = {};
+  if (column >= found) {
+    return {};
   }
+  return trim(text.substr(starts[column], ends[column] - starts[column]));
 }
 
 }  // namespace raeval

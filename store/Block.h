@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/Column.h"
+#include "store/Limits.h"
 #include "store/Source.h"
 
 namespace raeval {
@@ -32,9 +33,21 @@ class Block {
   // fewer fields. Only the first m fields of a line count.
   std::string_view field(std::size_t line, std::size_t column) const;
 
-  // The first `count` fields of data line `line`, as field() gives them,
-  // found in one pass over the line.
-  void fields(std::size_t line, std::size_t count, std::string_view* out) const;
+  // The fields of one data line, as field() gives them, cut as far as they
+  // are asked for and no further: comparing rows mostly needs only the
+  // first few. Its arrays are left uninitialised, so making one is cheap.
+  class Cursor {
+   public:
+    Cursor(const Block& block, std::size_t line);
+    std::string_view operator[](std::size_t column);
+
+   private:
+    std::string_view text;
+    std::size_t next = 0;   // where the next field begins; npos past the last
+    std::size_t found = 0;  // fields cut so far
+    std::uint32_t starts[MAX_COLUMN];
+    std::uint32_t ends[MAX_COLUMN];
+  };
 
  private:
   // Data line `line` without its line end.

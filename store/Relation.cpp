@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <new>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -11,13 +12,6 @@
 #include "store/Text.h"
 
 namespace raeval {
-
-namespace {
-
-// Fields of one row, cut out of its lines; a row has at most MAX_COLUMN.
-using FieldArray = std::array<std::string_view, MAX_COLUMN>;
-
-}  // namespace
 
 Relation::Relation(std::shared_ptr<const Block> block) : columns(block->getColumns()), width(1) {
   Layout layout;
@@ -55,31 +49,25 @@ std::string_view Relation::field(std::size_t row, std::size_t column) const {
   return blocks[layout.slotBlocks[source.slot]]->field(lineOf(row, source.slot), source.field);
 }
 
-void Relation::rowFields(std::size_t row, std::string_view* out) const {
-  const Layout& layout = layoutOf(row);
-  FieldArray line;
-  for (std::size_t slot = 0; slot < layout.slotBlocks.size(); ++slot) {
-    std::size_t needed = 0;
-    for (const FieldSource& source : layout.columnSources) {
-      if (source.slot == slot) {
-        needed = std::max<std::size_t>(needed, source.field + 1u);
-      }
-    }
-    if (needed == 0) {
-      continue;
-    }
-    blocks[layout.slotBlocks[slot]]->fields(lineOf(row, slot), needed, line.data());
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      if (layout.columnSources[c].slot == slot) {
-        out[c] = line[layout.columnSources[c].field];
-      }
-    }
+Relation::Reader::Reader(const Relation& relation, std::size_t row)
+    : relation(relation), row(row), layout(relation.layoutOf(row)) {
+}
+
+std::string_view Relation::Reader::operator[](std::size_t column) {
+  const FieldSource source = layout.columnSources[column];
+  if (source.slot == FieldSource::NO_SLOT) {
+    return {};
   }
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (layout.columnSources[c].slot == FieldSource::NO_SLOT) {
-      out[c] = {};
-    }
+  if (source.slot >= CURSORS) {
+    return relation.field(row, column);
   }
+  void* place = storage[source.slot];
+  if ((made & (1u << source.slot)) == 0) {
+    new (place) Block::Cursor(*relation.blocks[layout.slotBlocks[source.slot]],
+                              relation.lineOf(row, source.slot));
+    made |= 1u << source.slot;
+  }
+  return (*std::launder(static_cast<Block::Cursor*>(place)))[source.field];
 }
 
 void Relation::keepRows(const std::vector<std::uint32_t>& positions) {
@@ -221,17 +209,18 @@ Relation Relation::concatenate(Relation a, Relation b) {
 }
 
 bool Relation::sameTexts(std::size_t a, std::size_t b) const {
-  FieldArray first;
-  FieldArray second;
-  rowFields(a, first.data());
-  rowFields(b, second.data());
-  return std::equal(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(getM()),
-                    second.begin());
+  Reader first(*this, a);
+  Reader second(*this, b);
+  for (std::size_t c = 0; c < getM(); ++c) {
+    if (first[c] != second[c]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::size_t Relation::hashTexts(std::size_t row) const {
-  FieldArray fields;
-  rowFields(row, fields.data());
+  Reader fields(*this, row);
   std::size_t hash = 0;
   for (std::size_t c = 0; c < getM(); ++c) {
     hash = hash * 31 + std::hash<std::string_view>()(fields[c]);
@@ -240,13 +229,9 @@ std::size_t Relation::hashTexts(std::size_t row) const {
 }
 
 bool Relation::precedes(std::size_t a, std::size_t b) const {
-  // Fields are cut only as far as the order needs them; most pairs differ
-  // in their first column.
-  FieldArray first;
-  FieldArray second;
+  Reader first(*this, a);
+  Reader second(*this, b);
   for (std::size_t c = 0; c < getM(); ++c) {
-    first[c] = field(a, c);
-    second[c] = field(b, c);
     int order = 0;
     if (columns[c].getType() == INT_TYPE) {
       const std::int64_t x = toInteger(first[c]);
@@ -289,9 +274,8 @@ void Relation::write(const Sink& sink) const {
   out += name;
   out += definitionsOf(columns);
   out += '\n';
-  FieldArray fields;
   for (std::size_t row = 0; row < getN(); ++row) {
-    rowFields(row, fields.data());
+    Reader fields(*this, row);
     for (std::size_t c = 0; c < getM(); ++c) {
       if (c > 0) {
         out += ',';

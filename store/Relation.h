@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "store/Block.h"
@@ -123,9 +124,27 @@ class Relation {
     }
     return cells[row * stride() + (layouts.size() > 1 ? 1 : 0) + slot];
   }
-  // Fills `out` with the fields of every column of the row, cutting each of
-  // its lines once.
-  void rowFields(std::size_t row, std::string_view* out) const;
+  // The fields of one row, each of its lines cut once and only as far as
+  // the fields asked for: comparing two rows mostly needs their first few.
+  class Reader {
+   public:
+    Reader(const Relation& relation, std::size_t row);
+    std::string_view operator[](std::size_t column);
+
+   private:
+    // Lines of the first slots are cut by a cursor each; rows of more
+    // slots (products of many) cut the rest a field at a time. The cursors
+    // are made when first asked for, in storage left uninitialised: a
+    // reader is made for every comparison of a sort, and clearing the
+    // storage would cost more than the comparison.
+    static constexpr std::size_t CURSORS = 4;
+    static_assert(std::is_trivially_destructible_v<Block::Cursor>);
+    const Relation& relation;
+    std::size_t row;
+    const Layout& layout;
+    unsigned made = 0;  // one bit for each cursor made
+    alignas(Block::Cursor) unsigned char storage[CURSORS][sizeof(Block::Cursor)];
+  };
   // The position in `blocks` of `block`, added when it is new.
   std::uint32_t blockIndex(const std::shared_ptr<const Block>& block);
   // The layout `layout` of `from`, its blocks taken into this relation.

@@ -41,9 +41,11 @@ TEST(Block, SplitsADataLineAtEveryComma) {
     const auto block = blockOf({"a int", "b char(5)", "c int"}, c.line);
     ASSERT_EQ(block->getN(), 1u) << c.line;
     EXPECT_EQ(fieldsOf(*block, 0), c.fields) << c.line;
-    std::string_view all[3];
-    block->fields(0, 3, all);
-    EXPECT_EQ(Fields(all, all + 3), c.fields) << c.line;
+    // A cursor cuts the same fields, in any order.
+    Block::Cursor cursor(*block, 0);
+    EXPECT_EQ((Fields{cursor[2], cursor[0], cursor[1]}),
+              (Fields{c.fields[2], c.fields[0], c.fields[1]}))
+        << c.line;
   }
 }
 
