@@ -112,6 +112,10 @@ class Relation {
     bool operator==(const Layout&) const = default;
   };
 
+  // A number that orders rows by their first column as precedes does, as
+  // far as it tells them apart.
+  std::uint64_t firstColumnKey(std::size_t row) const;
+
   // Numbers stored per row: the layout, when there is more than one, then
   // one line number per slot.
   std::size_t stride() const { return width + (layouts.size() > 1 ? 1 : 0); }
