@@ -28,7 +28,9 @@ Report runOn(Source& source, ResultTarget& target, const Options& options) {
     try {
       const Relation result = evaluate(database, report.output, warnings);
       target.open();
-      database.writeResult(result, [&](std::string_view text) { target.write(text); });
+      const std::uint64_t copied =
+          database.writeResult(result, [&](std::string_view text) { target.write(text); });
+      source.expectUnchanged(copied);
       target.commit();
       if (options.warnings) {
         for (const Warning& warning : warnings.all()) {

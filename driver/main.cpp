@@ -62,7 +62,7 @@ int runOnFiles(const std::string& ifname, const std::string& ofname,
 }  // namespace
 
 int main(int argc, char** argv) {
-  raeval::stopWhenTheDatabaseShrinks();
+  raeval::handleSignals();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   raeval::Options options;
   // Options stand before DATABASE; from DATABASE on, every argument is a

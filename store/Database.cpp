@@ -327,7 +327,7 @@ std::shared_ptr<const Block> Database::find(std::string_view name) {
   return known->second;
 }
 
-void Database::writeResult(const Relation& result, const Sink& write) {
+std::uint64_t Database::writeResult(const Relation& result, const Sink& write) {
   // Copy the lines as they are, but for their line ends, which become "\n".
   // A carriage return that ends a read is held back: the next read may
   // begin with the line feed that makes it part of a line end.
@@ -364,6 +364,7 @@ void Database::writeResult(const Relation& result, const Sink& write) {
   write(last == '\n' ? "\n" : "\n\n");
   result.write(write);
   write("\n");
+  return offset;
 }
 
 }  // namespace raeval

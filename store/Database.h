@@ -60,8 +60,8 @@ class Database {
 
   // Writes the result file's text: the database text line by line, each
   // line ended by a line feed, then an empty line, the result block and an
-  // empty line.
-  void writeResult(const Relation& result, const Sink& write);
+  // empty line. Returns how many bytes of the database it copied.
+  std::uint64_t writeResult(const Relation& result, const Sink& write);
 
  private:
   Columns readHeader(std::string_view name, std::string_view header, std::uint64_t offset);

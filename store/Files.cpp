@@ -1,5 +1,7 @@
 #include "store/Files.h"
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -33,6 +36,37 @@ void rememberTemporary(const fs::path& path) {
     hasPendingTemporary = 1;
   }
 }
+
+// The signals that end the program by default, and that a user or a closed
+// pipe sends to a run: each removes the named temporary first.
+constexpr int FATAL_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+extern "C" void onFatalSignal(int number) {
+  if (hasPendingTemporary != 0) {
+    unlink(pendingTemporary);
+  }
+  raise(number);
+}
+
+// Keeps the fatal signals waiting while it lives, so that the temporary's
+// name and what the handler knows of it change together.
+class FatalSignalsBlocked {
+ public:
+  FatalSignalsBlocked() {
+    sigset_t fatal;
+    sigemptyset(&fatal);
+    for (const int number : FATAL_SIGNALS) {
+      sigaddset(&fatal, number);
+    }
+    pthread_sigmask(SIG_BLOCK, &fatal, &previous);
+  }
+  ~FatalSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+  FatalSignalsBlocked(const FatalSignalsBlocked&) = delete;
+  FatalSignalsBlocked& operator=(const FatalSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous;
+};
 
 extern "C" void onBusError(int) {
   static constexpr char message[] =
@@ -69,8 +103,10 @@ FileSource::FileSource(std::string path) : path(std::move(path)) {
   if (!file) {
     failReading(this->path, errno);
   }
-  std::error_code error;
-  if (fs::is_regular_file(fs::status(this->path, error))) {
+  if (fstat(fileno(file.get()), &opened) != 0) {
+    failReading(this->path, errno);
+  }
+  if (S_ISREG(opened.st_mode)) {
     return;
   }
   seekable = false;
@@ -130,11 +166,21 @@ Source::Held FileSource::hold(std::uint64_t offset, std::size_t size) {
   return {std::string_view(static_cast<const char*>(mapped) + (offset - start), size), mapping};
 }
 
-void stopWhenTheDatabaseShrinks() {
-  struct sigaction action = {};
-  action.sa_handler = onBusError;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGBUS, &action, nullptr);
+void FileSource::expectUnchanged(std::uint64_t bytesCopied) const {
+  if (!seekable) {
+    return;
+  }
+  struct stat now = {};
+  struct stat atPath = {};
+  const bool changed = fstat(fileno(file.get()), &now) != 0 || ::stat(path.c_str(), &atPath) != 0 ||
+                       atPath.st_dev != opened.st_dev || atPath.st_ino != opened.st_ino ||
+                       now.st_size != opened.st_size ||
+                       now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+                       now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec ||
+                       bytesCopied != static_cast<std::uint64_t>(opened.st_size);
+  if (changed) {
+    throw Error("the database file changed while raeval was reading it");
+  }
 }
 
 bool sameFile(const std::string& first, const std::string& second) {
@@ -143,9 +189,9 @@ bool sameFile(const std::string& first, const std::string& second) {
 }
 
 OutputFile::OutputFile(std::string path) : path(std::move(path)) {
-  std::error_code error;
-  existing = fs::status(this->path, error);
-  if (fs::exists(existing) && !fs::is_regular_file(existing)) {
+  struct stat status = {};
+  const bool exists = ::stat(this->path.c_str(), &status) == 0;
+  if (exists && !S_ISREG(status.st_mode)) {
     errno = 0;
     file.reset(std::fopen(this->path.c_str(), "wb"));
     if (!file) {
@@ -154,35 +200,72 @@ OutputFile::OutputFile(std::string path) : path(std::move(path)) {
     return;
   }
   target = replacedFile(this->path);
+  if (exists) {
+    // A file is replaced only where it could have been written in place.
+    if (access(target.c_str(), W_OK) != 0) {
+      fail(errno);
+    }
+    existing = status;
+    replaces = true;
+  }
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const int descriptor = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (descriptor >= 0) {
+    file.reset(fdopen(descriptor, "wb"));
+    if (!file) {
+      close(descriptor);
+      fail(errno);
+    }
+    unnamed = true;
+    return;
+  }
+  // File systems without unnamed files refuse them with one of these.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    fail(errno);
+  }
+  nameTemporary(true);
+}
+
+void OutputFile::nameTemporary(bool open) {
   std::random_device seed;
   std::mt19937_64 random(seed());
-  for (int attempt = 0; attempt < 100 && !file; ++attempt) {
+  const std::string unnamedFile = "/proc/self/fd/" + std::to_string(fileno(file.get()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = target.filename().string();
     name.insert(0, 1, '.');
     name.append(".raeval-").append(std::to_string(random() % 1000000000000ULL));
-    temporary = target.parent_path() / name;
+    const fs::path candidate = target.parent_path() / name;
+    // No fatal signal may come between making the name and remembering it.
+    const FatalSignalsBlocked blocked;
     errno = 0;
-    file.reset(std::fopen(temporary.c_str(), "wbx"));
-    if (file) {
+    bool made = false;
+    if (open) {
+      file.reset(std::fopen(candidate.c_str(), "wbx"));
+      made = file != nullptr;
+    } else {
+      made = linkat(AT_FDCWD, unnamedFile.c_str(), AT_FDCWD, candidate.c_str(),
+                    AT_SYMLINK_FOLLOW) == 0;
+    }
+    if (made) {
+      temporary = candidate;
       rememberTemporary(temporary);
-    } else if (errno != EEXIST) {
-      temporary.clear();
+      return;
+    }
+    if (errno != EEXIST) {
       fail(errno);
     }
   }
-  if (!file) {
-    temporary.clear();
-    fail(EEXIST);
-  }
+  fail(EEXIST);
 }
 
 OutputFile::~OutputFile() {
   file.reset();
   if (!temporary.empty()) {
+    const FatalSignalsBlocked blocked;
     std::error_code ignored;
     fs::remove(temporary, ignored);
+    hasPendingTemporary = 0;
   }
-  hasPendingTemporary = 0;
 }
 
 void OutputFile::fail(int error) const {
@@ -202,22 +285,43 @@ void OutputFile::commit() {
   if (std::fflush(file.get()) != 0) {
     fail(errno != 0 ? errno : EIO);
   }
+  if (replaces) {
+    // As a file written in place would: its mode, and its owner and group
+    // where the process may give them (root may; others keep their own).
+    fchmod(fileno(file.get()), existing.st_mode & 07777);
+    [[maybe_unused]] const int owned = fchown(fileno(file.get()), existing.st_uid, existing.st_gid);
+  }
+  if (unnamed) {
+    nameTemporary(false);
+  }
   errno = 0;
   if (std::fclose(file.release()) != 0) {
     fail(errno != 0 ? errno : EIO);
   }
-  if (temporary.empty()) {
+  if (target.empty()) {
     return;
   }
-  std::error_code error;
-  if (fs::exists(existing)) {
-    fs::permissions(temporary, existing.permissions(), error);
-  }
-  fs::rename(temporary, target, error);
-  if (error) {
-    fail(error.value());
+  const FatalSignalsBlocked blocked;
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    fail(errno);
   }
   temporary.clear();
+  hasPendingTemporary = 0;
+}
+
+void handleSignals() {
+  struct sigaction fatal = {};
+  fatal.sa_handler = onFatalSignal;
+  // The handler ends by raising the signal again, to its default action.
+  fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
+  sigemptyset(&fatal.sa_mask);
+  for (const int number : FATAL_SIGNALS) {
+    sigaction(number, &fatal, nullptr);
+  }
+  struct sigaction busError = {};
+  busError.sa_handler = onBusError;
+  sigemptyset(&busError.sa_mask);
+  sigaction(SIGBUS, &busError, nullptr);
 }
 
 }  // namespace raeval

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -25,29 +27,34 @@ class FileSource : public Source {
   explicit FileSource(std::string path);
   std::size_t read(std::uint64_t offset, char* buffer, std::size_t size) override;
   Held hold(std::uint64_t offset, std::size_t size) override;
+  // The file at the path is the one opened, with the size and modification
+  // time it had then, and the copy read all of it. A file that cannot be
+  // read by position was read whole at once and cannot change under the run.
+  void expectUnchanged(std::uint64_t bytesCopied) const override;
 
  private:
   std::string path;
   File file;
   std::string whole;  // the content of a file that cannot be read by position
   bool seekable = true;
+  struct stat opened = {};  // the file as it was when opened
 };
-
-// Reading a mapped part of the database file after the file has shrunk
-// raises SIGBUS. From the call on, that ends the program as a fatal error
-// ("the database file changed while raeval was reading it", exit status 1),
-// the temporary result file removed.
-void stopWhenTheDatabaseShrinks();
 
 // Whether the two paths name one file, through symbolic or hard links too.
 bool sameFile(const std::string& first, const std::string& second);
 
 // The result file, written so that it is either the old file or the whole
-// new one, never a part: a regular file (or a path that does not exist yet)
-// is written as a temporary file beside it, renamed over it by commit().
-// Other files (a terminal, a pipe, /dev/null) are written to directly.
-// Failures are Errors naming the path and the reason; a temporary file that
-// is not committed is removed.
+// new one, never a part, and so that no run leaves anything else behind. A
+// regular file (or a path that does not exist yet) is written as an unnamed
+// file in its folder, which is given a name only by commit(): linked as a
+// temporary, then renamed over the target. Where the file system has no
+// unnamed files, it is written as a named temporary from the start, which
+// the destructor, or a fatal signal (see handleSignals), removes
+// when it is not committed. Other files (a terminal, a pipe, /dev/null) are
+// written to directly. An existing file is replaced only where writing it
+// in place would be allowed, and the replacement keeps its mode and, where
+// the process may set them, its owner and group. Failures are Errors naming
+// the path and the reason.
 class OutputFile {
  public:
   explicit OutputFile(std::string path);
@@ -60,12 +67,25 @@ class OutputFile {
 
  private:
   [[noreturn]] void fail(int error) const;
+  // Creates a named temporary beside the target, open for writing in
+  // `file` when `open` is set, or as a link to the unnamed file otherwise.
+  void nameTemporary(bool open);
 
   std::string path;
   File file;
-  std::filesystem::path temporary;  // empty when writing to the file directly
-  std::filesystem::path target;
-  std::filesystem::file_status existing;
+  std::filesystem::path target;     // empty when writing to the file directly
+  std::filesystem::path temporary;  // the named temporary, while it exists
+  bool unnamed = false;             // written as an unnamed file
+  struct stat existing = {};        // the file replaced, when `replaces`
+  bool replaces = false;
 };
+
+// From the call on, SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the named
+// temporary result file, if there is one, before ending the program as
+// they would have (status 128 + the signal's number). And SIGBUS, which
+// reading a mapped part of the database file raises once the file has
+// shrunk, ends it as a fatal error: "the database file changed while raeval
+// was reading it", exit status 1, the temporary removed.
+void handleSignals();
 
 }  // namespace raeval

@@ -27,6 +27,11 @@ class Source {
     std::shared_ptr<const void> keeper;  // what keeps `text` in memory, if anything
   };
   virtual Held hold(std::uint64_t offset, std::size_t size) = 0;
+
+  // An Error when the text is no longer what the run read: checked once
+  // the result has been made and before it replaces anything, with the
+  // number of bytes that the copy of the whole text read.
+  virtual void expectUnchanged(std::uint64_t bytesCopied) const = 0;
 };
 
 // A database text that is already in memory, and outlives what holds it.
@@ -35,6 +40,8 @@ class TextSource : public Source {
   explicit TextSource(std::string_view text) : text(text) {}
   std::size_t read(std::uint64_t offset, char* buffer, std::size_t size) override;
   Held hold(std::uint64_t offset, std::size_t size) override;
+  // A text in memory does not change under the run.
+  void expectUnchanged(std::uint64_t) const override {}
 
  private:
   std::string_view text;

@@ -151,11 +151,9 @@ TEST_F(CommandLine, ReportsFilesThatCannotBeReadOrWritten) {
 }
 
 TEST_F(CommandLine, ReportsADatabaseFileThatCannotBeRead) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "the superuser reads every file";
-  }
+  fs::permissions(folder.get(), fs::perms::all);
   fs::permissions(folder / "db", fs::perms::none);
-  const Outcome outcome = runRaeval(folder, "db out");
+  const Outcome outcome = runRaeval(folder, "db out", "", unprivileged());
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "raeval: error: cannot read database file \"db\": Permission denied\n");
   EXPECT_FALSE(fs::exists(folder / "out"));

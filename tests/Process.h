@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -59,16 +60,24 @@ inline std::string shellQuoted(const std::string& text) {
   return quotedText + "'";
 }
 
+// What runs raeval as a user without privileges: when the tests run as
+// root, who may read and write every file, setpriv with the uid and gid of
+// nobody; otherwise nothing, the tests' user having none.
+inline std::string unprivileged() {
+  return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+}
+
 // Runs raeval with the given (already quoted) arguments in `folder`,
 // capturing its standard output, standard error and exit status; with a
-// `feeder`, a shell command whose output is piped into raeval.
+// `feeder`, a shell command whose output is piped into raeval; with a
+// `runner`, a command that runs raeval (unprivileged()).
 inline Outcome runRaeval(const TemporaryFolder& folder, const std::string& arguments,
-                         const std::string& feeder = "") {
+                         const std::string& feeder = "", const std::string& runner = "") {
   const std::filesystem::path out = folder / ".stdout", err = folder / ".stderr";
   const std::string command = "cd " + shellQuoted(folder.get().string()) + " && " +
-                              (feeder.empty() ? "" : feeder + " | ") + shellQuoted(RAEVAL_BINARY) +
-                              " " + arguments + " >" + shellQuoted(out.string()) + " 2>" +
-                              shellQuoted(err.string());
+                              (feeder.empty() ? "" : feeder + " | ") + runner +
+                              shellQuoted(RAEVAL_BINARY) + " " + arguments + " >" +
+                              shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
   const int raw = std::system(command.c_str());
   Outcome outcome;
   outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -31,7 +31,7 @@ TEST(FileSourceDeathTest, ADatabaseThatShrinksWhileHeldIsAFatalError) {
   const TemporaryFolder folder;
   writeAll(folder / "db", "q\n" + std::string(100000, 'x') + "\n");
   const auto readAfterTruncation = [&] {
-    stopWhenTheDatabaseShrinks();
+    handleSignals();
     FileSource source((folder / "db").string());
     const Source::Held held = source.hold(2, 100000);
     if (truncate((folder / "db").c_str(), 0) != 0) {

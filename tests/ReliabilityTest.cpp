@@ -1,0 +1,203 @@
+// The result file under interruption, concurrent change, permissions and
+// concurrent runs: it is always the old file or one whole run's output, and
+// nothing else is ever left in its folder.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "Process.h"
+#include "driver/Run.h"
+#include "store/Files.h"
+
+extern char** environ;
+
+namespace raeval {
+namespace {
+
+using namespace raeval::testing;
+namespace fs = std::filesystem;
+
+std::set<std::string> filesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A database of about `megabytes` MB whose query names a small relation at
+// its end, so that a run spends its time reading and copying.
+std::string largeDatabase(std::size_t megabytes) {
+  std::string text = "R\nF(a int, b char(20))\n";
+  const std::string line = "1234567,abcdefghijklmnopqrst\n";
+  text.reserve(megabytes * 1024 * 1024 + 64);
+  while (text.size() < megabytes * 1024 * 1024) {
+    text += line;
+  }
+  return text + "\nR(a int)\n1\n2\n";
+}
+
+pid_t startRaeval(const fs::path& database, const fs::path& result) {
+  const std::string program = RAEVAL_BINARY;
+  const std::string first = database.string();
+  const std::string second = result.string();
+  char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(first.c_str()),
+                             const_cast<char*>(second.c_str()), nullptr};
+  pid_t pid = 0;
+  EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, arguments, environ), 0);
+  return pid;
+}
+
+TEST(Interruption, ASignalLeavesTheOldResultAndNothingElse) {
+  const TemporaryFolder folder;
+  const std::string database = largeDatabase(20);
+  writeAll(folder / "db", database);
+  const std::string old = "the old result\n";
+  writeAll(folder / "out", old);
+  const std::string complete = run(database).result;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (const int milliseconds : {0, 2, 5, 10, 15, 25}) {
+      const pid_t pid = startRaeval(folder / "db", folder / "out");
+      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+      kill(pid, signal);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      const std::string at =
+          "signal " + std::to_string(signal) + " after " + std::to_string(milliseconds) + " ms";
+      // The result is the old one, or the whole new one when the signal
+      // came after the run had replaced it; the texts are too long to show.
+      const std::string result = readAll(folder / "out");
+      const bool whole = result == complete;
+      if (WIFSIGNALED(status)) {
+        EXPECT_EQ(WTERMSIG(status), signal) << at;
+        EXPECT_TRUE(whole || result == old) << at << ": a result of " << result.size() << " bytes";
+      } else {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << at;
+        EXPECT_TRUE(whole) << at << ": a result of " << result.size() << " bytes";
+      }
+      if (whole) {
+        writeAll(folder / "out", old);
+      }
+      EXPECT_EQ(filesIn(folder.get()), (std::set<std::string>{"db", "out"})) << at;
+    }
+  }
+}
+
+// A result target that changes the database between the evaluation and
+// the copy, the moment a concurrent writer is most likely to hit.
+class ChangingTarget : public ResultTarget {
+ public:
+  ChangingTarget(fs::path database, void (*change)(const fs::path&))
+      : database(std::move(database)), change(change) {}
+  void open() override { change(database); }
+  void write(std::string_view) override {}
+  void commit() override { committed = true; }
+
+  bool committed = false;
+
+ private:
+  fs::path database;
+  void (*change)(const fs::path&);
+};
+
+TEST(ConcurrentChange, ADatabaseChangedDuringTheRunIsAFatalError) {
+  const std::string text = "R\nR(a int)\n1\n";
+  const struct {
+    const char* about;
+    void (*change)(const fs::path&);
+  } cases[] = {
+      {"appended", [](const fs::path& path) { writeAll(path, "R\nR(a int)\n1\n2\n"); }},
+      {"truncated", [](const fs::path& path) { fs::resize_file(path, 4); }},
+      {"replaced by another file of the same size",
+       [](const fs::path& path) {
+         writeAll(path.string() + ".new", "R\nR(a int)\n7\n");
+         fs::rename(path.string() + ".new", path);
+       }},
+  };
+  for (const auto& c : cases) {
+    const TemporaryFolder folder;
+    writeAll(folder / "db", text);
+    FileSource source((folder / "db").string());
+    ChangingTarget target(folder / "db", c.change);
+    const Report report = runOn(source, target, {});
+    EXPECT_TRUE(report.failed()) << c.about;
+    EXPECT_EQ(report.diagnostics,
+              "raeval: error: the database file changed while raeval was reading it\n")
+        << c.about;
+    EXPECT_FALSE(target.committed) << c.about;
+  }
+  // Unchanged, the same run commits.
+  const TemporaryFolder folder;
+  writeAll(folder / "db", text);
+  FileSource source((folder / "db").string());
+  ChangingTarget target(folder / "db", [](const fs::path&) {});
+  EXPECT_FALSE(runOn(source, target, {}).failed());
+  EXPECT_TRUE(target.committed);
+}
+
+TEST(ConcurrentRuns, TheResultIsOneWholeRunsOutput) {
+  const TemporaryFolder folder;
+  const std::string first = "project(R, a)\nR(a int, b int)\n1,2\n3,4\n";
+  const std::string second = "project(R, b)\nR(a int, b int)\n1,2\n3,4\n";
+  writeAll(folder / "db1", first);
+  writeAll(folder / "db2", second);
+  const std::string command = "cd " + shellQuoted(folder.get().string()) +
+                              " && for i in $(seq 1 40); do " + shellQuoted(RAEVAL_BINARY) +
+                              " db$((i % 2 + 1)) out & done; wait";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string result = readAll(folder / "out");
+  EXPECT_TRUE(result == run(first).result || result == run(second).result) << result;
+  EXPECT_EQ(filesIn(folder.get()), (std::set<std::string>{"db1", "db2", "out"}));
+}
+
+class Permissions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeAll(folder / "db", "R\nR(a int)\n1\n");
+    fs::permissions(folder.get(), fs::perms::all);
+  }
+
+  TemporaryFolder folder;
+};
+
+TEST_F(Permissions, AResultThatCannotBeWrittenIsNotReplaced) {
+  writeAll(folder / "out", "precious\n");
+  fs::permissions(folder / "out",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const Outcome outcome = runRaeval(folder, "db out", "", unprivileged());
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "raeval: error: cannot write result file \"out\": Permission denied\n");
+  EXPECT_EQ(readAll(folder / "out"), "precious\n");
+  EXPECT_EQ(filesIn(folder.get()), (std::set<std::string>{"db", "out"}));
+}
+
+TEST_F(Permissions, AReplacedResultKeepsItsModeOwnerAndGroup) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "only the superuser may give a file to another user";
+  }
+  writeAll(folder / "out", "old\n");
+  ASSERT_EQ(chown((folder / "out").c_str(), 65534, 65534), 0);
+  fs::permissions(folder / "out",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(runRaeval(folder, "db out").status, 0);
+  struct stat status = {};
+  ASSERT_EQ(stat((folder / "out").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 65534u);
+  EXPECT_EQ(status.st_gid, 65534u);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(readAll(folder / "out"), "R\nR(a int)\n1\n\n(a int)\n1\n\n");
+}
+
+}  // namespace
+}  // namespace raeval
