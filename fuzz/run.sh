@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds the fuzzer and runs it for SECONDS (default 60) over a corpus
-# seeded with the databases of the end-to-end cases. Any crash, sanitizer
-# report, time-out (1 s an input) or memory excess (2 GB) fails the run and
-# leaves the input under build/fuzz/artifacts/.
+# Builds the two fuzz targets and runs each for SECONDS (default 60): the
+# one that takes any bytes as a database, over a corpus seeded with the
+# databases of the end-to-end cases, then the one that builds well-formed
+# databases and queries and checks their results against a model. Any
+# crash, sanitizer report, wrong result, time-out (1 s an input) or memory
+# excess (2 GB) fails the run and leaves the input under
+# build/fuzz/artifacts/.
 #
 #   fuzz/run.sh [SECONDS] [extra libFuzzer flags...]
 set -euo pipefail
@@ -25,7 +28,8 @@ for case_file in tests/cases/*.case; do
   ' "$case_file" > "$corpus/seed-$(basename "$case_file" .case)"
 done
 
-build/fuzz/fuzz/raeval_fuzz "$corpus" \
-  -dict=fuzz/raeval.dict -max_total_time="$seconds" -timeout=1 \
-  -rss_limit_mb=2048 -malloc_limit_mb=2048 -max_len=16384 \
-  -artifact_prefix="$artifacts/" -print_final_stats=1 "$@"
+limits=(-max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -malloc_limit_mb=2048
+        -artifact_prefix="$artifacts/" -print_final_stats=1)
+build/fuzz/fuzz/raeval_fuzz "$corpus" -dict=fuzz/raeval.dict -max_len=16384 "${limits[@]}" "$@"
+mkdir -p build/fuzz/corpus-queries
+build/fuzz/fuzz/raeval_fuzz_queries build/fuzz/corpus-queries "${limits[@]}" "$@"
