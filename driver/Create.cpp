@@ -120,9 +120,10 @@ std::unique_ptr<Expression> create(std::string_view text, ParseContext& context)
   text = trim(text);
   if (const auto match = findCall<Expression>(keywords, text, context)) {
     const ParseContext::Level level = context.enterExpression(text);
-    return match->first->factory(match->second, context);
+    return context.traced(match->first->factory(match->second, context), text,
+                          match->first->word == "select");
   }
-  return createLeaf(text, context);
+  return context.traced(createLeaf(text, context), text, false);
 }
 
 }  // namespace raeval

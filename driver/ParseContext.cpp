@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "driver/Explain.h"
 #include "store/Error.h"
 #include "store/Text.h"
 
@@ -52,6 +53,14 @@ std::size_t ParseContext::depthAt(std::size_t offset) const {
       parentheses.begin();
   const auto closed = std::lower_bound(closings.begin(), closings.end(), offset) - closings.begin();
   return static_cast<std::size_t>(opened - closed);
+}
+
+std::unique_ptr<Expression> ParseContext::traced(std::unique_ptr<Expression> node,
+                                                 std::string_view text, bool isSelect) const {
+  if (explanation == nullptr) {
+    return node;
+  }
+  return explanation->trace(std::move(node), text, isSelect);
 }
 
 bool ParseContext::isWholeLine(std::string_view text) const {

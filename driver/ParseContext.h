@@ -1,16 +1,20 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "driver/Expression.h"
 #include "store/Database.h"
 #include "store/Diagnostics.h"
 
 namespace raeval {
+
+class Explanation;
 
 // How deep operators, and connectives within one condition, may nest. Each
 // level costs stack while the query is parsed, evaluated and released, so
@@ -44,6 +48,12 @@ class ParseContext {
 
   Database& getDatabase() const { return database; }
   Warnings& getWarnings() const { return warnings; }
+
+  // Records the evaluation of every node in `explanation` (--explain).
+  void explainInto(Explanation& into) { explanation = &into; }
+  // `node`, made from `text`, recorded when the run is explained.
+  std::unique_ptr<Expression> traced(std::unique_ptr<Expression> node, std::string_view text,
+                                     bool isSelect) const;
 
   // Whether `text` is the whole query line, blanks aside.
   bool isWholeLine(std::string_view text) const;
@@ -119,6 +129,7 @@ class ParseContext {
   std::vector<std::size_t> closings;
   std::string& output;
   Warnings& warnings;
+  Explanation* explanation = nullptr;
   int expressionDepth = 0;
   int conditionDepth = 0;
 };

@@ -2,36 +2,51 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "driver/Create.h"
+#include "driver/Explain.h"
 #include "store/Text.h"
 
 namespace raeval {
 
-Relation evaluate(Database& database, std::string& output, Warnings& warnings) {
+Relation evaluate(Database& database, std::string& output, Warnings& warnings,
+                  Explanation* explanation) {
   const std::string_view queryLine = database.getQueryLine();
   if (trim(queryLine).empty()) {
     throw Error("the query line (the first line of the database file) is empty");
   }
   ParseContext context(database, queryLine, output, warnings);
+  if (explanation != nullptr) {
+    context.explainInto(*explanation);
+  }
   const std::unique_ptr<Expression> root = create(queryLine, context);
   return root->getRelation();
 }
 
-Report runOn(Source& source, ResultTarget& target, const Options& options) {
+Report runOn(Source& source, ResultTarget* target, const Options& options, const Sink& output) {
   Report report;
   Warnings warnings;
+  Explanation explanation(options.rowsShown);
+  std::string printed;  // standard output not yet given to `output`
   std::string_view queryLine;
   try {
     Database database(source, warnings);
     queryLine = database.getQueryLine();
     try {
-      const Relation result = evaluate(database, report.output, warnings);
-      target.open();
-      const std::uint64_t copied =
-          database.writeResult(result, [&](std::string_view text) { target.write(text); });
-      source.expectUnchanged(copied);
-      target.commit();
+      const Relation result =
+          evaluate(database, printed, warnings, options.explain ? &explanation : nullptr);
+      output(std::exchange(printed, {}));
+      if (target != nullptr) {
+        target->open();
+        const std::uint64_t copied =
+            database.writeResult(result, [&](std::string_view text) { target->write(text); });
+        source.expectUnchanged(copied);
+        target->commit();
+      }
+      if (options.explain) {
+        output(explanation.render(warnings));
+      }
       if (options.warnings) {
         for (const Warning& warning : warnings.all()) {
           report.diagnostics += describe(warning, queryLine);
@@ -48,6 +63,7 @@ Report runOn(Source& source, ResultTarget& target, const Options& options) {
     report.diagnostics = describe(Error("out of memory"));
     report.status = 1;
   }
+  output(printed);
   return report;
 }
 
@@ -73,7 +89,8 @@ RunResult run(std::string_view databaseText, const Options& options) {
   TextSource source(databaseText);
   // The result is the database text and a block; most of it is the copy.
   TextTarget target(outcome.result, databaseText.size() + 64);
-  static_cast<Report&>(outcome) = runOn(source, target, options);
+  static_cast<Report&>(outcome) =
+      runOn(source, &target, options, [&](std::string_view text) { outcome.output.append(text); });
   if (outcome.failed()) {
     outcome.result.clear();
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,15 +10,21 @@
 
 namespace raeval {
 
-// Parses the query line of `database`, finds the relations it names and
-// evaluates it. The result's fields are views into the database's blocks.
-// Unknown-comparison lines are added to `output` and warnings to
-// `warnings`; a fatal error is thrown.
-Relation evaluate(Database& database, std::string& output, Warnings& warnings);
+class Explanation;
 
-// What the user asked of a run besides its two files.
+// Parses the query line of `database`, finds the relations it names and
+// evaluates it. The result's fields are cut from the database's blocks.
+// Unknown-comparison lines are added to `output` and warnings to
+// `warnings`; with an `explanation`, every node's evaluation is recorded
+// there. A fatal error is thrown.
+Relation evaluate(Database& database, std::string& output, Warnings& warnings,
+                  Explanation* explanation = nullptr);
+
+// What the user asked of a run besides its files.
 struct Options {
-  bool warnings = true;  // print warnings on standard error
+  bool warnings = true;       // print warnings on standard error
+  bool explain = false;       // print the expression tree on standard output
+  std::size_t rowsShown = 5;  // rows of each node that the tree shows
 };
 
 // Where a run's result text goes. It is opened only once the query has been
@@ -31,23 +38,26 @@ class ResultTarget {
   virtual void commit() = 0;
 };
 
-// What a run printed and how it ended.
+// How a run ended, and what it has for standard error.
 struct Report {
-  std::string output;       // standard output: the unknown-comparison lines
-  std::string diagnostics;  // standard error: the fatal error, or the warnings
+  std::string diagnostics;  // the fatal error, or the warnings
   int status = 0;           // the exit status: 0, or 1 after a fatal error
 
   bool failed() const { return status != 0; }
 };
 
 // One whole run: the query line of the database read from `source` parsed
-// and evaluated, and the result file's text written to `target`. The
-// program and the in-memory run both go through here.
-Report runOn(Source& source, ResultTarget& target, const Options& options);
+// and evaluated, the result file's text written to `target` (none: no
+// result is written), and standard output (the unknown-comparison lines,
+// then the explanation) given to `output` as it comes, before the result
+// is written. The program and the in-memory run both go through here.
+Report runOn(Source& source, ResultTarget* target, const Options& options, const Sink& output);
 
 // A whole run on a database text in memory, touching no file; `result` is
-// the result file's text, empty when the run failed.
+// the result file's text, empty when the run failed, and `output` the
+// standard output.
 struct RunResult : Report {
+  std::string output;
   std::string result;
 };
 RunResult run(std::string_view databaseText, const Options& options = {});

@@ -18,14 +18,35 @@ constexpr int EXIT_USAGE = 2;
 
 constexpr std::string_view USAGE =
     "usage: raeval [OPTIONS] DATABASE RESULT\n"
+    "       raeval --explain [OPTIONS] DATABASE [RESULT]\n"
     "\n"
     "Evaluates the relational-algebra query on the first line of DATABASE and\n"
     "writes RESULT: a copy of DATABASE followed by the result relation.\n"
+    "RESULT - writes it to standard output.\n"
     "\n"
+    "Options (before DATABASE):\n"
+    "  --explain      print the query's tree: each node's columns, row count\n"
+    "                 and first rows; without RESULT, write no file\n"
+    "  --rows N       rows of each node that --explain shows (default 5)\n"
     "  --no-warnings  do not print warnings\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
-    "  --             end of the options\n";
+    "  --             end of the options\n"
+    "\n"
+    "The query (one line; keywords followed by \"(\"):\n"
+    "  R                          a relation of the database\n"
+    "  select(E, F)               the rows of E for which condition F holds\n"
+    "  project(E, c1, ..., ck)    columns c1..ck of E, duplicates removed, sorted\n"
+    "  rename(E, S(c1, ..., ck))  E named S, its columns c1..ck\n"
+    "  union(E1, E2)              rows of either, sorted\n"
+    "  minus(E1, E2)              rows of E1 not in E2, sorted\n"
+    "  product(E1, E2)            every row of E1 with every row of E2\n"
+    "Conditions: AND(F, G), OR(F, G), NOT(F), and EQ, NEQ, LT, LTE, GT, GTE of\n"
+    "two terms, each a column name or a literal ('Smith' with its quotes, 30).\n"
+    "\n"
+    "Example: project(select(Sailors, GT(rating, 7)), sname)\n"
+    "\n"
+    "The full manual: man raeval, or the README.\n";
 
 void put(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -45,28 +66,50 @@ class FileTarget : public raeval::ResultTarget {
   std::optional<raeval::OutputFile> file;
 };
 
-int runOnFiles(const std::string& ifname, const std::string& ofname,
-               const raeval::Options& options) {
-  using namespace raeval;
-  if (sameFile(ifname, ofname)) {
-    throw Error("the result file " + quote(ofname) + " is the database file");
+// RESULT "-": the result text on standard output.
+class StandardOutputTarget : public raeval::ResultTarget {
+ public:
+  void open() override {}
+  void write(std::string_view text) override {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+      fail();
+    }
   }
-  FileSource source(ifname);
-  FileTarget target(ofname);
-  const Report report = runOn(source, target, options);
-  put(stdout, report.output);
-  put(stderr, report.diagnostics);
-  return report.status;
+  void commit() override {
+    if (std::fflush(stdout) != 0) {
+      fail();
+    }
+  }
+
+ private:
+  [[noreturn]] static void fail() {
+    throw raeval::Error("cannot write the result to standard output");
+  }
+};
+
+// What the command line asks for.
+struct CommandLine {
+  raeval::Options options;
+  std::string database;
+  std::optional<std::string> result;  // none: write no result
+};
+
+// The command line read, or the exit status of a command line that ends
+// here (--help, --version, a usage error).
+struct Reading {
+  std::optional<CommandLine> command;
+  int status = EXIT_SUCCESS;
+};
+
+int usageError(std::string_view problem) {
+  put(stderr, "raeval: " + std::string(problem) + "\n" + std::string(USAGE));
+  return EXIT_USAGE;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  raeval::handleSignals();
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  raeval::Options options;
-  // Options stand before DATABASE; from DATABASE on, every argument is a
-  // path, whatever it begins with.
+// Options stand before DATABASE; from DATABASE on, every argument is a
+// path, whatever it begins with, and arguments after RESULT are ignored.
+Reading read(const std::vector<std::string_view>& arguments) {
+  CommandLine command;
   std::size_t first = 0;
   for (; first < arguments.size(); ++first) {
     const std::string_view argument = arguments[first];
@@ -76,27 +119,71 @@ int main(int argc, char** argv) {
     }
     if (argument == "--help") {
       put(stdout, USAGE);
-      return EXIT_SUCCESS;
+      return {};
     }
     if (argument == "--version") {
       put(stdout, "raeval " RAEVAL_VERSION "\n");
-      return EXIT_SUCCESS;
+      return {};
     }
     if (argument == "--no-warnings") {
-      options.warnings = false;
+      command.options.warnings = false;
+    } else if (argument == "--explain") {
+      command.options.explain = true;
+    } else if (argument == "--rows") {
+      const std::string_view count = first + 1 < arguments.size() ? arguments[++first] : "";
+      if (count.empty() || count.size() > 9 ||
+          count.find_first_not_of("0123456789") != count.npos) {
+        return {std::nullopt, usageError("--rows takes a number of rows: --rows 10")};
+      }
+      command.options.rowsShown = static_cast<std::size_t>(std::stoul(std::string(count)));
     } else if (argument.starts_with('-') && argument != "-") {
-      put(stderr, "raeval: unknown option " + raeval::quote(argument) + "\n" + std::string(USAGE));
-      return EXIT_USAGE;
+      return {std::nullopt, usageError("unknown option " + raeval::quote(argument))};
     } else {
       break;
     }
   }
-  if (arguments.size() - first < 2) {
+  const std::size_t paths = arguments.size() - first;
+  if (paths < (command.options.explain ? 1u : 2u)) {
     put(stderr, USAGE);
-    return EXIT_USAGE;
+    return {std::nullopt, EXIT_USAGE};
+  }
+  command.database = arguments[first];
+  if (paths > 1) {
+    command.result = arguments[first + 1];
+  }
+  return {command, EXIT_SUCCESS};
+}
+
+int runOnFiles(const CommandLine& command) {
+  using namespace raeval;
+  if (command.result && *command.result != "-" && sameFile(command.database, *command.result)) {
+    throw Error("the result file " + quote(*command.result) + " is the database file");
+  }
+  FileSource source(command.database);
+  std::optional<FileTarget> file;
+  std::optional<StandardOutputTarget> standardOutput;
+  ResultTarget* target = nullptr;
+  if (command.result == "-") {
+    target = &standardOutput.emplace();
+  } else if (command.result) {
+    target = &file.emplace(*command.result);
+  }
+  const Report report =
+      runOn(source, target, command.options, [](std::string_view text) { put(stdout, text); });
+  put(stderr, report.diagnostics);
+  return report.status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  raeval::handleSignals();
+  const Reading reading = read(std::vector<std::string_view>(argv + 1, argv + argc));
+  if (!reading.command) {
+    return reading.status;
   }
   try {
-    return runOnFiles(std::string(arguments[first]), std::string(arguments[first + 1]), options);
+    return runOnFiles(*reading.command);
   } catch (const raeval::Error& error) {
     put(stderr, raeval::describe(error));
   } catch (const std::exception& error) {

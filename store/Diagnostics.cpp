@@ -20,22 +20,6 @@ namespace {
 
 constexpr std::size_t EXCERPT_WIDTH = 80;
 
-// The query line as shown under a message: control bytes become blanks or
-// "?" so that the caret stays under its place and nothing reaches the
-// terminal as a command.
-std::string printable(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\t') {
-      c = ' ';
-    } else if (byte < 0x20 || byte == 0x7f) {
-      c = '?';
-    }
-  }
-  return shown;
-}
-
 std::string excerpt(std::string_view line, std::size_t offset, std::size_t length) {
   std::size_t begin = 0;
   if (line.size() > EXCERPT_WIDTH && offset > EXCERPT_WIDTH / 4) {
@@ -89,6 +73,19 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+std::string printable(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\t') {
+      c = ' ';
+    } else if (byte < 0x20 || byte == 0x7f) {
+      c = '?';
+    }
+  }
+  return shown;
+}
 
 std::string describe(const Error& error, std::string_view queryLine) {
   return describe("error", error.what(), error.where(), queryLine);

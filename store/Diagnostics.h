@@ -58,6 +58,11 @@ class Warnings {
 std::string describe(const Error& error, std::string_view queryLine = {});
 std::string describe(const Warning& warning, std::string_view queryLine);
 
+// A text as shown on a terminal: tabs become blanks and other control bytes
+// "?", so that columns and carets stay in place and nothing reaches the
+// terminal as a command.
+std::string printable(std::string_view text);
+
 // "; did you mean "X"?" for the candidate closest to `name` (equal to it
 // ignoring case, or else within a small edit distance), or nothing when
 // none is close. Meant for failures: it compares with every candidate.

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Process.h"
 
@@ -41,6 +44,11 @@ TEST_F(CommandLine, WithoutTwoPathsPrintsUsageAndExits2) {
       {"-- db", std::string(USAGE)},
       {"--bogus db out", "raeval: unknown option \"--bogus\"\n"},
       {"--no-warnings -x db out", "raeval: unknown option \"-x\"\n"},
+      {"--explain", std::string(USAGE)},
+      {"--rows 3 db", std::string(USAGE)},
+      {"--explain --rows", "raeval: --rows takes a number of rows: --rows 10\n"},
+      {"--explain --rows x db", "raeval: --rows takes a number of rows: --rows 10\n"},
+      {"--explain --rows -1 db", "raeval: --rows takes a number of rows: --rows 10\n"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = runRaeval(folder, c.arguments);
@@ -58,6 +66,13 @@ TEST_F(CommandLine, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(help.status, 0) << arguments;
     EXPECT_TRUE(help.out.starts_with(USAGE)) << arguments;
     EXPECT_EQ(help.err, "") << arguments;
+  }
+  // The help is a short manual of the language.
+  const std::string help = runRaeval(folder, "--help").out;
+  for (const std::string word :
+       {"select(", "project(", "rename(", "union(", "minus(", "product(", "AND(", "OR(", "NOT(",
+        "EQ", "NEQ", "LTE", "GTE", "--explain", "--rows", "--no-warnings", "man raeval"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   const Outcome version = runRaeval(folder, "--version");
   EXPECT_EQ(version.status, 0);
@@ -79,6 +94,70 @@ TEST_F(CommandLine, WarningsGoToStandardErrorUnlessSilenced) {
   EXPECT_EQ(silenced.status, 0);
   EXPECT_EQ(silenced.err, "");
   EXPECT_EQ(readAll(folder / "out2"), result);
+}
+
+TEST_F(CommandLine, ADashAsResultIsStandardOutput) {
+  const Outcome outcome = runRaeval(folder, "db -");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, RESULT);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(filesInFolder(), 1u);
+  // Unknown-comparison lines come first, as they are found before the result.
+  writeAll(folder / "db", "select(R, eq(a, 1))\nR(a int)\n1\n");
+  EXPECT_EQ(runRaeval(folder, "db -").out,
+            "SYNTAX ERROR! - unknown comparison: \"eq(a, 1)\"\n"
+            "select(R, eq(a, 1))\nR(a int)\n1\n\n(a int)\n\n");
+}
+
+constexpr std::string_view NESTED =
+    "project(select(product(R, S), EQ(a, c)), b)\n"
+    "R(a int, b char(5))\n1,x\n2,y\n3,z\n\n"
+    "S(c int)\n1\n3\n";
+
+TEST_F(CommandLine, ExplainShowsEachNodeWithItsRowsAndWritesNoFile) {
+  writeAll(folder / "db", NESTED);
+  const Outcome outcome = runRaeval(folder, "--explain db");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(filesInFolder(), 1u);
+  // One line a node, root first, indented by depth, with columns and counts.
+  const std::vector<std::pair<std::string, std::string>> nodes{
+      {"project(select(product(R, S), EQ(a, c)), b)", "(b char(5))  2 rows"},
+      {"  select(product(R, S), EQ(a, c))", "(a int, b char(5), c int)  2 rows  [kept 2 of 6]"},
+      {"    product(R, S)", "(a int, b char(5), c int)  6 rows"},
+      {"      R", "(a int, b char(5))  3 rows"},
+      {"      S", "(c int)  2 rows"},
+  };
+  const std::string lines = "\n" + outcome.out;
+  std::size_t at = 0;
+  for (const auto& [expression, rest] : nodes) {
+    at = lines.find("\n" + expression + " ", at);
+    ASSERT_NE(at, std::string::npos) << expression << "\n" << outcome.out;
+    const std::size_t end = lines.find('\n', at + 1);
+    EXPECT_TRUE(std::string_view(lines).substr(at, end - at).ends_with(rest))
+        << lines.substr(at, end - at);
+  }
+  // Each node's first rows, the result last.
+  EXPECT_NE(outcome.out.find("        a | b | c\n        --+---+--\n        1 | x | 1\n"),
+            std::string::npos)
+      << outcome.out;
+  EXPECT_TRUE(outcome.out.ends_with("result: 2 rows\n  b\n  -\n  x\n  z\n")) << outcome.out;
+}
+
+TEST_F(CommandLine, ExplainWithAResultWritesItAndRowsLimitTheTables) {
+  writeAll(folder / "db", NESTED);
+  const Outcome outcome = runRaeval(folder, "--explain --rows 0 db out");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(readAll(folder / "out"), std::string(NESTED) + "\n(b char(5))\nx\nz\n\n");
+  EXPECT_EQ(outcome.out.find(" | "), std::string::npos) << outcome.out;
+  EXPECT_TRUE(outcome.out.ends_with("result: 2 rows\n")) << outcome.out;
+  const Outcome one = runRaeval(folder, "--explain --rows 1 db");
+  EXPECT_NE(one.out.find("(5 more rows)"), std::string::npos) << one.out;
+  // A fatal error prints only the error.
+  writeAll(folder / "db", "project(R, q)\nR(a int)\n1\n");
+  const Outcome failed = runRaeval(folder, "--explain db");
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
 }
 
 TEST_F(CommandLine, DoubleDashEndsTheOptions) {

@@ -130,7 +130,7 @@ TEST(ConcurrentChange, ADatabaseChangedDuringTheRunIsAFatalError) {
     writeAll(folder / "db", text);
     FileSource source((folder / "db").string());
     ChangingTarget target(folder / "db", c.change);
-    const Report report = runOn(source, target, {});
+    const Report report = runOn(source, &target, {}, [](std::string_view) {});
     EXPECT_TRUE(report.failed()) << c.about;
     EXPECT_EQ(report.diagnostics,
               "raeval: error: the database file changed while raeval was reading it\n")
@@ -142,7 +142,7 @@ TEST(ConcurrentChange, ADatabaseChangedDuringTheRunIsAFatalError) {
   writeAll(folder / "db", text);
   FileSource source((folder / "db").string());
   ChangingTarget target(folder / "db", [](const fs::path&) {});
-  EXPECT_FALSE(runOn(source, target, {}).failed());
+  EXPECT_FALSE(runOn(source, &target, {}, [](std::string_view) {}).failed());
   EXPECT_TRUE(target.committed);
 }
 

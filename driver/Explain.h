@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/Expression.h"
+#include "store/Diagnostics.h"
+
+namespace raeval {
+
+// What --explain shows: every node of the expression tree with the relation
+// it gave, recorded from the one evaluation of the run (the nodes are
+// wrapped, not evaluated again), so the tree shows exactly what the result
+// was made of.
+class Explanation {
+ public:
+  // Shows at most `rowsShown` rows of each node.
+  explicit Explanation(std::size_t rowsShown) : rowsShown(rowsShown) {}
+
+  // `node`, wrapped so that its evaluation is recorded. `text` is the
+  // node's expression in the query line; a select also shows how many of
+  // its operand's rows it kept.
+  std::unique_ptr<Expression> trace(std::unique_ptr<Expression> node, std::string_view text,
+                                    bool isSelect);
+
+  // The tree, root first and indented by depth: each node's expression,
+  // columns and row count, its first rows as a table, and the warnings
+  // about its place in the query; the final result last.
+  std::string render(const Warnings& warnings) const;
+
+ private:
+  friend class Traced;
+
+  struct Step {
+    std::string_view text;
+    bool isSelect;
+    std::size_t parent;
+    std::size_t depth;
+    std::string name;
+    Columns columns;
+    std::size_t rows = 0;
+    std::vector<std::vector<std::string>> firstRows;
+  };
+  static constexpr std::size_t NO_STEP = static_cast<std::size_t>(-1);
+
+  std::size_t begin(std::string_view text, bool isSelect);
+  void end(std::size_t step, const Relation& result);
+  std::string table(const Step& step, std::size_t indent) const;
+
+  std::size_t rowsShown;
+  std::vector<Step> steps;  // in the order evaluation entered them: root first
+  std::size_t current = NO_STEP;
+};
+
+}  // namespace raeval
