@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -226,12 +227,13 @@ class Generator {
       columns.push_back(operand.columns[last]);
     }
     Rows distinct;
+    std::set<Row> seen;
     for (const Row& row : operand.rows) {
       Row projected;
       for (const std::size_t position : positions) {
         projected.push_back(row[position]);
       }
-      if (std::find(distinct.begin(), distinct.end(), projected) == distinct.end()) {
+      if (seen.insert(projected).second) {
         distinct.push_back(projected);
       }
     }

@@ -3,9 +3,9 @@
 # one that takes any bytes as a database, over a corpus seeded with the
 # databases of the end-to-end cases, then the one that builds well-formed
 # databases and queries and checks their results against a model. Any
-# crash, sanitizer report, wrong result, time-out (1 s an input) or memory
-# excess (2 GB) fails the run and leaves the input under
-# build/fuzz/artifacts/.
+# crash, sanitizer report, wrong result, time-out (1 s an input, 10 s for
+# the second target) or memory excess (2 GB) fails the run and leaves the
+# input under build/fuzz/artifacts/.
 #
 #   fuzz/run.sh [SECONDS] [extra libFuzzer flags...]
 set -euo pipefail
@@ -28,8 +28,11 @@ for case_file in tests/cases/*.case; do
   ' "$case_file" > "$corpus/seed-$(basename "$case_file" .case)"
 done
 
-limits=(-max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -malloc_limit_mb=2048
+limits=(-max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=2048
         -artifact_prefix="$artifacts/" -print_final_stats=1)
-build/fuzz/fuzz/raeval_fuzz "$corpus" -dict=fuzz/raeval.dict -max_len=16384 "${limits[@]}" "$@"
+build/fuzz/fuzz/raeval_fuzz "$corpus" -dict=fuzz/raeval.dict -max_len=16384 -timeout=1 \
+  "${limits[@]}" "$@"
+# An input of this target runs up to seven queries over relations at the
+# limits, checked against a model, all under the sanitizers.
 mkdir -p build/fuzz/corpus-queries
-build/fuzz/fuzz/raeval_fuzz_queries build/fuzz/corpus-queries "${limits[@]}" "$@"
+build/fuzz/fuzz/raeval_fuzz_queries build/fuzz/corpus-queries -timeout=10 "${limits[@]}" "$@"
