@@ -37,23 +37,6 @@ bool isWordCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// The operator that `text` begins with when a blank or a sign, not "(",
-// follows it ("select R, ..."); none otherwise ("products" is a name).
-const Keyword<Expression>* operatorWithoutParenthesis(std::string_view text) {
-  for (const Keyword<Expression>& keyword : keywords) {
-    if (text.starts_with(keyword.word) &&
-        (text.size() == keyword.word.size() || !isWordCharacter(text[keyword.word.size()]))) {
-      return &keyword;
-    }
-  }
-  return nullptr;
-}
-
-Error expectedParenthesis(const Keyword<Expression>& keyword, std::string_view text) {
-  return Error("expected \"(\" after " + std::string(keyword.word),
-               text.substr(keyword.word.size()));
-}
-
 std::string operatorList() {
   std::string list;
   for (std::size_t i = 0; i < keywords.size(); ++i) {
@@ -74,8 +57,9 @@ Error unknownOperator(std::string_view text, const ParseContext::Call& call,
                      quote(call.head),
                  call.head);
   }
-  if (const Keyword<Expression>* keyword = operatorWithoutParenthesis(call.head)) {
-    return expectedParenthesis(*keyword, call.head);
+  if (const std::optional<std::string_view> keyword = operatorAtStart(call.head)) {
+    return Error("expected \"(\" after " + std::string(*keyword),
+                 call.head.substr(keyword->size()));
   }
   std::string message = "unknown operator " + quote(call.head) + "; ";
   std::vector<std::string> words;
@@ -105,16 +89,20 @@ Error unknownOperator(std::string_view text, const ParseContext::Call& call,
   if (const std::optional<ParseContext::Call> call = context.call(text)) {
     throw unknownOperator(text, *call, context);
   }
-  // A name that begins with an operator ("select R") is most likely an
-  // operator without its "(", unless the database holds such a relation.
-  if (const Keyword<Expression>* keyword = operatorWithoutParenthesis(text);
-      keyword != nullptr && context.getDatabase().find(text) == nullptr) {
-    throw expectedParenthesis(*keyword, text);
-  }
   return std::make_unique<Identity>(text, context);
 }
 
 }  // namespace
+
+std::optional<std::string_view> operatorAtStart(std::string_view text) {
+  for (const Keyword<Expression>& keyword : keywords) {
+    if (text.starts_with(keyword.word) &&
+        (text.size() == keyword.word.size() || !isWordCharacter(text[keyword.word.size()]))) {
+      return keyword.word;
+    }
+  }
+  return std::nullopt;
+}
 
 std::unique_ptr<Expression> create(std::string_view text, ParseContext& context) {
   text = trim(text);

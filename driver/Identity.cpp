@@ -1,22 +1,29 @@
 #include "driver/Identity.h"
 
+#include "driver/Create.h"
 #include "store/Diagnostics.h"
 #include "store/Error.h"
 #include "store/Text.h"
 
 namespace raeval {
 
-Identity::Identity(std::string_view name, ParseContext& context) {
+Identity::Identity(std::string_view name, ParseContext& context)
+    : name(name), database(context.getDatabase()) {
   if (name.empty()) {
     throw Error("a relation name is missing", name);
   }
-  Database& database = context.getDatabase();
-  block = database.find(name);
-  if (block == nullptr) {
-    throw Error("relation " + quote(name) + " is not in the database file" +
-                    didYouMean(name, database.relationNames()),
-                name);
+  context.getDatabase().want(name, name);
+}
+
+Error missingRelation(std::string_view place, Database& database) {
+  // A name that begins with an operator ("select R") is most likely an
+  // operator without its "(".
+  if (const std::optional<std::string_view> keyword = operatorAtStart(place)) {
+    return Error("expected \"(\" after " + std::string(*keyword), place.substr(keyword->size()));
   }
+  return Error("relation " + quote(place) + " is not in the database file" +
+                   didYouMean(place, database.relationNames()),
+               place);
 }
 
 }  // namespace raeval

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <string_view>
 
 #include "driver/Expression.h"
@@ -8,16 +7,22 @@
 
 namespace raeval {
 
-// A relation named in the query. Its block is found and checked while the
-// query is parsed, so that a missing relation stops the run before anything
-// is evaluated; the relation is the block's rows, under no name.
+// A relation named in the query. Parsing only asks the database for it, so
+// that the blocks of all the names are read in one pass once the query is
+// parsed; a name the database does not hold then stops the run before
+// anything is evaluated. The relation is its block's rows, under no name.
 class Identity : public Expression {
  public:
   Identity(std::string_view name, ParseContext& context);
-  Relation getRelation() const override { return Relation(block); }
+  Relation getRelation() const override { return Relation(database.find(name)); }
 
  private:
-  std::shared_ptr<const Block> block;
+  std::string_view name;  // a view into the query line
+  const Database& database;
 };
+
+// The error for a relation the database does not hold, named at `place`,
+// with the closest name the database holds, if one is close.
+Error missingRelation(std::string_view place, Database& database);
 
 }  // namespace raeval

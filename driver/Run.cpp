@@ -6,6 +6,7 @@
 
 #include "driver/Create.h"
 #include "driver/Explain.h"
+#include "driver/Identity.h"
 #include "store/Text.h"
 
 namespace raeval {
@@ -21,6 +22,10 @@ Relation evaluate(Database& database, std::string& output, Warnings& warnings,
     context.explainInto(*explanation);
   }
   const std::unique_ptr<Expression> root = create(queryLine, context);
+  database.readWanted();
+  if (const std::optional<std::string_view> missing = database.firstMissing()) {
+    throw missingRelation(*missing, database);
+  }
   return root->getRelation();
 }
 

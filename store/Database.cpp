@@ -118,27 +118,96 @@ Database::Database(Source& source, Warnings& warnings) : source(source), warning
   }
 }
 
-std::optional<std::uint64_t> Database::findHeader(std::string_view name) {
-  // A header line is NAME at the start of a line directly followed by "(":
-  // find every "(" and look back, reading on with an overlap of NAME and its
-  // line feed, so that a header across two reads is seen whole.
-  const std::size_t back = name.size() + 1;
-  buffer.keepAndGrow(0, 0, std::max(CHUNK, 2 * back));
-  std::uint64_t offset = *blocksStart - 1;
-  while (true) {
-    const std::size_t got = source.read(offset, buffer.data(), buffer.size());
-    const std::string_view chunk(buffer.data(), got);
-    for (std::size_t open = chunk.find('(', back); open != std::string_view::npos;
-         open = chunk.find('(', open + 1)) {
-      if (chunk[open - back] == '\n' && chunk.substr(open - name.size(), name.size()) == name) {
-        return offset + open - name.size();
-      }
-    }
-    if (got < buffer.size()) {
-      return std::nullopt;
-    }
-    offset += got - back;
+std::unordered_map<std::string, std::uint64_t> Database::findHeaders() {
+  // A header line is a name at the start of a line directly followed by
+  // "(", and a name holds no "(": only the first "(" of each line can end
+  // one. The start of the current line is kept up to the longest name asked
+  // for, which is all a header can be compared with, so that a line of any
+  // length is read once, a piece at a time.
+  std::unordered_map<std::string_view, std::size_t> pending;  // names not found yet
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    pending.emplace(wanted[i].first, i);
+    longest = std::max(longest, wanted[i].first.size());
   }
+  std::unordered_map<std::string, std::uint64_t> headers;
+  if (!blocksStart) {
+    return headers;
+  }
+  buffer.keepAndGrow(0, 0, CHUNK);
+  std::string start;    // the current line's first bytes, up to longest + 1
+  bool decided = false;  // whether the current line's first "(" has been seen
+  std::uint64_t lineOffset = *blocksStart;
+  for (std::uint64_t offset = *blocksStart; !pending.empty();) {
+    const std::size_t got = source.read(offset, buffer.data(), CHUNK);
+    const char* const chunk = buffer.data();
+    for (std::size_t position = 0; position < got;) {
+      const auto* feed =
+          static_cast<const char*>(std::memchr(chunk + position, '\n', got - position));
+      const std::size_t end = feed == nullptr ? got : static_cast<std::size_t>(feed - chunk);
+      if (!decided) {
+        const auto* open =
+            static_cast<const char*>(std::memchr(chunk + position, '(', end - position));
+        const std::size_t stop = open == nullptr ? end : static_cast<std::size_t>(open - chunk);
+        start.append(chunk + position, std::min(stop - position, longest + 1 - start.size()));
+        if (open != nullptr) {
+          decided = true;
+          if (const auto name = pending.find(start); name != pending.end()) {
+            headers.emplace(std::string(name->first), lineOffset);
+            pending.erase(name);
+          }
+        } else if (start.size() > longest) {
+          decided = true;
+        }
+      }
+      if (feed == nullptr) {
+        break;
+      }
+      position = end + 1;
+      lineOffset = offset + position;
+      start.clear();
+      decided = false;
+    }
+    if (got < CHUNK) {
+      break;
+    }
+    offset += got;
+  }
+  return headers;
+}
+
+void Database::want(std::string_view name, std::string_view place) {
+  if (!blocks.contains(std::string(name))) {
+    blocks.emplace(std::string(name), nullptr);
+    wanted.emplace_back(std::string(name), place);
+  }
+}
+
+void Database::readWanted() {
+  const std::unordered_map<std::string, std::uint64_t> headers = findHeaders();
+  // Blocks are read in the order they stand in the database.
+  std::vector<std::pair<std::uint64_t, std::string_view>> found;
+  for (const auto& [name, offset] : headers) {
+    found.emplace_back(offset, name);
+  }
+  std::sort(found.begin(), found.end());
+  for (const auto& [offset, name] : found) {
+    blocks[std::string(name)] = readBlock(name, offset);
+  }
+}
+
+std::optional<std::string_view> Database::firstMissing() const {
+  for (const auto& [name, place] : wanted) {
+    if (find(name) == nullptr) {
+      return place;
+    }
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<const Block> Database::find(std::string_view name) const {
+  const auto known = blocks.find(std::string(name));
+  return known == blocks.end() ? nullptr : known->second;
 }
 
 std::size_t Database::lineNumberAt(std::uint64_t offset) {
@@ -315,16 +384,6 @@ std::vector<std::string> Database::relationNames() {
     startsBlock = line.empty();
   }
   return names;
-}
-
-std::shared_ptr<const Block> Database::find(std::string_view name) {
-  const auto [known, isNew] = blocks.try_emplace(std::string(name));
-  if (isNew && blocksStart) {
-    if (const std::optional<std::uint64_t> header = findHeader(name)) {
-      known->second = readBlock(name, *header);
-    }
-  }
-  return known->second;
 }
 
 std::uint64_t Database::writeResult(const Relation& result, const Sink& write) {

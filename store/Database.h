@@ -49,9 +49,23 @@ class Database {
 
   const std::string& getQueryLine() const { return queryLine; }
 
-  // The block whose header line is the first after the query line to begin
-  // with `name` directly followed by "("; none when no line does.
-  std::shared_ptr<const Block> find(std::string_view name);
+  // Asks for the relation `name`: its block is read by readWanted. `place`
+  // is where the query names it, for messages.
+  void want(std::string_view name, std::string_view place);
+
+  // Reads the blocks of the relations asked for, in one pass over the
+  // database, whatever their number: the block of a name is the one whose
+  // header line is the first after the query line to begin with the name
+  // directly followed by "(". An Error when a block passes a limit.
+  void readWanted();
+
+  // Where the query names the first relation asked for that the database
+  // does not hold; none when it holds them all. After readWanted.
+  std::optional<std::string_view> firstMissing() const;
+
+  // The block of a relation asked for; none when the database does not
+  // hold it. After readWanted.
+  std::shared_ptr<const Block> find(std::string_view name) const;
 
   // The names of the relations the database holds: every line that begins
   // a block (after the query line or an empty line) and holds a "(", up to
@@ -65,7 +79,8 @@ class Database {
 
  private:
   Columns readHeader(std::string_view name, std::string_view header, std::uint64_t offset);
-  std::optional<std::uint64_t> findHeader(std::string_view name);
+  // The header lines of the names asked for, by name.
+  std::unordered_map<std::string, std::uint64_t> findHeaders();
   std::shared_ptr<const Block> readBlock(std::string_view name, std::uint64_t headerOffset);
   std::size_t lineNumberAt(std::uint64_t offset);
 
@@ -75,6 +90,9 @@ class Database {
   // Where the blocks begin: just after the query line's line feed, or
   // nowhere when the query line is the whole database.
   std::optional<std::uint64_t> blocksStart;
+  // The names asked for, each with where the query first names it, in the
+  // order asked; and their blocks, once read.
+  std::vector<std::pair<std::string, std::string_view>> wanted;
   std::unordered_map<std::string, std::shared_ptr<const Block>> blocks;
   // Fresh memory costs more than reading: every read goes through this one
   // buffer, so it is touched once. Whoever reads lines through it counts

@@ -25,6 +25,8 @@ std::string loaded(std::string_view text, std::string_view name) {
   TextSource source(text);
   Warnings warnings;
   Database database(source, warnings);
+  database.want(name, name);
+  database.readWanted();
   const std::shared_ptr<const Block> block = database.find(name);
   return block != nullptr ? written(Relation(block)) : "none";
 }
@@ -111,7 +113,8 @@ std::string loadWarnings(std::string_view text) {
   TextSource source(text);
   Warnings warnings;
   Database database(source, warnings);
-  database.find("R");
+  database.want("R", "R");
+  database.readWanted();
   std::string messages;
   for (const Warning& warning : warnings.all()) {
     messages += warning.message + "\n";
@@ -150,6 +153,56 @@ TEST(Database, AByteOrderMarkIsNoPartOfTheQuery) {
   TextSource source("\xEF\xBB\xBFR\nR(a int)\n");
   Warnings warnings;
   EXPECT_EQ(Database(source, warnings).getQueryLine(), "R");
+}
+
+// A source that counts the bytes read from it.
+class CountingSource : public TextSource {
+ public:
+  using TextSource::TextSource;
+  std::size_t read(std::uint64_t offset, char* buffer, std::size_t size) override {
+    const std::size_t got = TextSource::read(offset, buffer, size);
+    bytesRead += got;
+    return got;
+  }
+  std::uint64_t bytesRead = 0;
+};
+
+TEST(Database, ReadsTheBlocksOfAllNamesInOnePass) {
+  // Fifty relations after a megabyte of another: finding them all reads the
+  // database once, whatever their number.
+  std::string text =
+      "q\nF(a int)\n" + repeated(std::string(127, '7'), 8 * 1024, "\n") + "\n\n";
+  for (int r = 0; r < 50; ++r) {
+    text += "R" + std::to_string(r) + "(a int)\n" + std::to_string(r) + "\n\n";
+  }
+  CountingSource source(text);
+  Warnings warnings;
+  Database database(source, warnings);
+  std::vector<std::string> names;
+  for (int r = 49; r >= 0; --r) {
+    names.push_back("R" + std::to_string(r));
+  }
+  names.push_back("F");
+  names.push_back("Missing");
+  for (const std::string& name : names) {
+    database.want(name, name);
+  }
+  const std::uint64_t before = source.bytesRead;
+  database.readWanted();
+  // One pass, then each block's own lines once more (F is most of the
+  // text), where a pass for each name would read it 51 times.
+  EXPECT_LT(source.bytesRead - before, 3 * text.size());
+  EXPECT_EQ(written(Relation(database.find("R7"))), "(a int)\n7\n");
+  EXPECT_EQ(database.find("Missing"), nullptr);
+  EXPECT_EQ(database.firstMissing(), "Missing");
+}
+
+TEST(Database, FindsHeadersAfterLinesOfAnyLengthAndParentheses) {
+  for (const std::string& filler : {std::string(1 << 20, '('), std::string(1 << 20, 'R') + "(",
+                                   "R" + std::string(300000, ' ') + "(a int)"}) {
+    const std::string text = "R\n" + filler + "\n\nR(a int)\n5\n";
+    EXPECT_EQ(loaded(text, "R"), "(a int)\n5\n") << filler.substr(0, 10);
+  }
 }
 
 TEST(Database, KeepsToTheLimits) {
