@@ -196,6 +196,35 @@ def write(workload, folder):
 MAKERS = [load_and_copy, project, union, minus, product, select, wide,
           lambda rng: deep(rng, 400), lambda rng: deep(rng, 1000)]
 
+FILLER_LINE = "1234567,abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123\n"
+
+
+def write_large(folder, query, filler_mib, tail):
+    """A database of a filler relation of about `filler_mib` MiB, then `tail`:
+    the sizes at which raeval must pass over what it does not need at the
+    pace of the disk. No SQL: these measure raeval against cat alone."""
+    os.makedirs(folder, exist_ok=True)
+    chunk = FILLER_LINE * 8192
+    with open(os.path.join(folder, "database.db"), "w") as out:
+        out.write(query + "\nF(a int, b char(80))\n")
+        for _ in range(filler_mib * 1024 * 1024 // len(chunk)):
+            out.write(chunk)
+        out.write("\n" + tail)
+
+
+def scale(root):
+    """names-50 names the 50 relations at the end of a 450 MiB database,
+    names-1 one of them; bare-1GB names a small relation after 1 GiB."""
+    tail = "".join(f"R{r:02d}(a int, b char(8))\n" +
+                   "".join(f"{i},w{r}x{i}\n" for i in range(20)) + "\n" for r in range(50))
+    query = "R00"
+    for r in range(1, 50):
+        query = f"union({query}, R{r:02d})"
+    write_large(os.path.join(root, "names-50"), query, 450, tail)
+    write_large(os.path.join(root, "names-1"), "R49", 450, tail)
+    write_large(os.path.join(root, "bare-1GB"), "T", 1024, "T(a int)\n1\n2\n")
+    return ["names-50", "names-1", "bare-1GB"]
+
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "out")
@@ -203,6 +232,8 @@ def main():
         workload = maker(random.Random(20261216))
         write(workload, os.path.join(root, workload.name))
         print(workload.name)
+    for name in scale(root):
+        print(name)
 
 
 if __name__ == "__main__":

@@ -65,6 +65,12 @@ def resources(command, cwd, stdin_path=None, stdout_path=None, runs=3):
     return max(peaks), sorted(faults)[len(faults) // 2]
 
 
+# The workloads of a large database, which only cat is measured against:
+# at most this many times cat; names-50 at most 1.2 times names-1.
+SCALE_TARGETS = {"bare-1GB": 1.5, "load-20MB": 1.5}
+SAME_PASS = ("names-50", "names-1", 1.2)
+
+
 def missed_targets(name, to_cat, to_sqlite, faults):
     if name not in TARGETS:
         return "-"
@@ -89,6 +95,17 @@ def result_rows(result_path, database_path):
 def sqlite_rows(path):
     with open(path) as f:
         return sorted(line.rstrip("\n") for line in f)
+
+
+def scale_missed(name, to_cat, peak):
+    # The blocks a scale workload names are small: its memory is the fixed
+    # buffers and the program.
+    missed = []
+    if name in SCALE_TARGETS and to_cat > SCALE_TARGETS[name]:
+        missed.append(f"/cat > {SCALE_TARGETS[name]}")
+    if peak > 4 * MIB + 2 * MIB:
+        missed.append("memory > blocks + 4 MiB")
+    return ", ".join(missed) or "met"
 
 
 def install_missing_tools():
@@ -119,7 +136,8 @@ def main():
     out = os.path.join(HERE, "out")
     subprocess.run([sys.executable, os.path.join(HERE, "generate.py"), out], check=True,
                    stdout=subprocess.DEVNULL)
-    names = options.workloads or sorted(os.listdir(out), key=lambda n: (n.startswith("deep"), n))
+    names = options.workloads or sorted(os.listdir(out), key=lambda n: (
+        n in ("names-50", "names-1", "bare-1GB"), n.startswith("deep"), n))
 
     header = ("workload", "db MiB", "raeval ms", "sqlite3 ms", "cat ms", "raeval/sqlite3",
               "raeval/cat", "raeval faults", "cat faults", "raeval MiB", "limit MiB",
@@ -127,11 +145,24 @@ def main():
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
     failed = False
+    large = {}
     for name in names:
         folder = os.path.join(out, name)
         database = os.path.join(folder, "database.db")
         size = os.path.getsize(database)
         result = os.path.join(folder, "raeval.out")
+        if not os.path.exists(os.path.join(folder, "query.sql")):
+            raeval_time, cat_time = timed([f"{raeval} database.db raeval.out",
+                                           "cat database.db > cat.out"], folder, options.runs)
+            raeval_peak, raeval_faults = resources([raeval, "database.db", "raeval.out"], folder)
+            large[name] = (raeval_time, cat_time, raeval_peak)
+            print(f"| {name} | {size / MIB:.1f} | {raeval_time * 1000:.1f} | - "
+                  f"| {cat_time * 1000:.1f} | - | {raeval_time / cat_time:.2f} | {raeval_faults} "
+                  f"| - | {raeval_peak / MIB:.1f} | - | - | - "
+                  f"| {scale_missed(name, raeval_time / cat_time, raeval_peak)} |", flush=True)
+            for path in ("raeval.out", "cat.out"):
+                os.remove(os.path.join(folder, path))
+            continue
         raeval_time, sqlite_time, cat_time = timed(
             [f"{raeval} database.db raeval.out", "sqlite3 :memory: < query.sql",
              "cat database.db > cat.out"], folder, options.runs)
@@ -149,6 +180,10 @@ def main():
               f"| {cat_faults} | {raeval_peak / MIB:.1f} | {limit / MIB:.1f} "
               f"| {sqlite_peak / MIB:.1f} | {'same' if same else 'DIFFERENT'} "
               f"| {missed_targets(name, to_cat, to_sqlite, raeval_faults)} |", flush=True)
+    first, second, limit = SAME_PASS
+    if first in large and second in large:
+        ratio = large[first][0] / large[second][0]
+        print(f"\n{first} / {second}: {ratio:.2f} (at most {limit})")
     sys.exit(1 if failed else 0)
 
 

@@ -42,6 +42,9 @@ const std::vector<std::string> VALUES{"0", "1", "2", "7", "07", "-1", "10", "9",
 const std::vector<std::string> NAMES{"a", "b", "c", "d"};
 const std::vector<std::string> COMPARISONS{"EQ", "NEQ", "LT", "LTE", "GT", "GTE"};
 
+// Results of more rows than this are checked against the model alone.
+constexpr std::size_t LARGE = 2000;
+
 void require(bool holds) {
   if (!holds) {
     __builtin_trap();
@@ -102,8 +105,9 @@ class Generator {
                                       (type == 0 ? " int" : " char(" + std::to_string(type) + ")"));
       }
       text += relation.text + raeval::definitionsOf(relation.columns) + "\n";
+      // Products of a few such relations pass the limit of 10000 rows.
       const int rows = input.ConsumeBool() ? input.ConsumeIntegralInRange(0, 6)
-                                           : input.ConsumeIntegralInRange(0, 150);
+                                           : input.ConsumeIntegralInRange(0, 60);
       for (int i = 0; i < rows; ++i) {
         Row row;
         for (int c = 0; c < width; ++c) {
@@ -352,7 +356,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string relations = generator.relations();
   const Query query = generator.query(input.ConsumeIntegralInRange(0, 4));
   check(query, relations);
-  if (query.overflows) {
+  // The laws run the query three times more: on large results only the
+  // model is checked, so that an input stays within its time under the
+  // sanitizers.
+  if (query.overflows || query.rows.size() > LARGE) {
     return 0;
   }
   const std::string database = query.text + "\n" + relations;
