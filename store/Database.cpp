@@ -120,10 +120,11 @@ Database::Database(Source& source, Warnings& warnings) : source(source), warning
 
 std::unordered_map<std::string, std::uint64_t> Database::findHeaders() {
   // A header line is a name at the start of a line directly followed by
-  // "(", and a name holds no "(": only the first "(" of each line can end
-  // one. The start of the current line is kept up to the longest name asked
-  // for, which is all a header can be compared with, so that a line of any
-  // length is read once, a piece at a time.
+  // "(", and a name holds no "(": so only the first "(" of a line can end
+  // one. Each read overlaps the one before by the longest name and a line
+  // feed, so that a header across two reads is seen whole, and the search
+  // looks back from a "(" no further than that; a "(" in the overlap is
+  // looked at twice, to no effect.
   std::unordered_map<std::string_view, std::size_t> pending;  // names not found yet
   std::size_t longest = 0;
   for (std::size_t i = 0; i < wanted.size(); ++i) {
@@ -131,47 +132,34 @@ std::unordered_map<std::string, std::uint64_t> Database::findHeaders() {
     longest = std::max(longest, wanted[i].first.size());
   }
   std::unordered_map<std::string, std::uint64_t> headers;
-  if (!blocksStart) {
+  if (!blocksStart || pending.empty()) {
     return headers;
   }
-  buffer.keepAndGrow(0, 0, CHUNK);
-  std::string start;    // the current line's first bytes, up to longest + 1
-  bool decided = false;  // whether the current line's first "(" has been seen
-  std::uint64_t lineOffset = *blocksStart;
-  for (std::uint64_t offset = *blocksStart; !pending.empty();) {
-    const std::size_t got = source.read(offset, buffer.data(), CHUNK);
-    const char* const chunk = buffer.data();
-    for (std::size_t position = 0; position < got;) {
-      const auto* feed =
-          static_cast<const char*>(std::memchr(chunk + position, '\n', got - position));
-      const std::size_t end = feed == nullptr ? got : static_cast<std::size_t>(feed - chunk);
-      if (!decided) {
-        const auto* open =
-            static_cast<const char*>(std::memchr(chunk + position, '(', end - position));
-        const std::size_t stop = open == nullptr ? end : static_cast<std::size_t>(open - chunk);
-        start.append(chunk + position, std::min(stop - position, longest + 1 - start.size()));
-        if (open != nullptr) {
-          decided = true;
-          if (const auto name = pending.find(start); name != pending.end()) {
-            headers.emplace(std::string(name->first), lineOffset);
-            pending.erase(name);
-          }
-        } else if (start.size() > longest) {
-          decided = true;
+  const std::size_t back = longest + 1;
+  buffer.keepAndGrow(0, 0, std::max(CHUNK, 2 * back));
+  // From the query line's line feed on, so that every line has one before it.
+  std::uint64_t offset = *blocksStart - 1;
+  while (!pending.empty()) {
+    const std::size_t got = source.read(offset, buffer.data(), buffer.size());
+    const std::string_view chunk(buffer.data(), got);
+    for (std::size_t open = chunk.find('(', 1); open != std::string_view::npos;) {
+      const std::size_t from = open > back ? open - back : 0;
+      const std::string_view before = chunk.substr(from, open - from);
+      if (const std::size_t feed = before.rfind('\n'); feed != std::string_view::npos) {
+        const std::string_view name = before.substr(feed + 1);
+        if (const auto found = pending.find(name); found != pending.end()) {
+          headers.emplace(std::string(name), offset + open - name.size());
+          pending.erase(found);
         }
       }
-      if (feed == nullptr) {
-        break;
-      }
-      position = end + 1;
-      lineOffset = offset + position;
-      start.clear();
-      decided = false;
+      // The rest of the line holds no header.
+      const std::size_t feed = chunk.find('\n', open);
+      open = feed == std::string_view::npos ? feed : chunk.find('(', feed);
     }
-    if (got < CHUNK) {
+    if (got < buffer.size()) {
       break;
     }
-    offset += got;
+    offset += got - back;
   }
   return headers;
 }
