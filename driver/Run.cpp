@@ -11,8 +11,14 @@
 
 namespace raeval {
 
-Relation evaluate(Database& database, std::string& output, Warnings& warnings,
-                  Explanation* explanation) {
+namespace {
+
+// Parses the query line of `database` into its tree, asking the database
+// for the relations it names; with an `explanation`, every node's
+// evaluation is recorded there. Unknown-comparison lines go to `output`
+// and warnings to `warnings`; a fatal error is thrown.
+std::unique_ptr<Expression> parse(Database& database, std::string& output, Warnings& warnings,
+                                  Explanation* explanation) {
   const std::string_view queryLine = database.getQueryLine();
   if (trim(queryLine).empty()) {
     throw Error("the query line (the first line of the database file) is empty");
@@ -21,13 +27,10 @@ Relation evaluate(Database& database, std::string& output, Warnings& warnings,
   if (explanation != nullptr) {
     context.explainInto(*explanation);
   }
-  const std::unique_ptr<Expression> root = create(queryLine, context);
-  database.readWanted();
-  if (const std::optional<std::string_view> missing = database.firstMissing()) {
-    throw missingRelation(*missing, database);
-  }
-  return root->getRelation();
+  return create(queryLine, context);
 }
+
+}  // namespace
 
 Report runOn(Source& source, ResultTarget* target, const Options& options, const Sink& output) {
   Report report;
@@ -39,14 +42,32 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
     Database database(source, warnings);
     queryLine = database.getQueryLine();
     try {
-      const Relation result =
-          evaluate(database, printed, warnings, options.explain ? &explanation : nullptr);
+      const std::unique_ptr<Expression> root =
+          parse(database, printed, warnings, options.explain ? &explanation : nullptr);
+      const Sink write = [&](std::string_view text) { target->write(text); };
+      // A result that counts only once committed takes its copy of the
+      // database in the pass that finds the blocks: the database is read
+      // once. Others (standard output, a pipe) get nothing before the
+      // query has been evaluated.
+      const bool copyFirst = target != nullptr && target->discardsUncommitted();
+      if (copyFirst) {
+        target->open();
+        database.readWanted(&write);
+      } else {
+        database.readWanted();
+      }
+      if (const std::optional<std::string_view> missing = database.firstMissing()) {
+        throw missingRelation(*missing, database);
+      }
+      const Relation result = root->getRelation();
       output(std::exchange(printed, {}));
       if (target != nullptr) {
-        target->open();
-        const std::uint64_t copied =
-            database.writeResult(result, [&](std::string_view text) { target->write(text); });
-        source.expectUnchanged(copied);
+        if (!copyFirst) {
+          target->open();
+          database.copy(write);
+        }
+        database.appendResult(result, write);
+        source.expectUnchanged(database.copiedBytes());
         target->commit();
       }
       if (options.explain) {
@@ -81,6 +102,8 @@ class TextTarget : public ResultTarget {
   void open() override { text.reserve(expected); }
   void write(std::string_view piece) override { text.append(piece); }
   void commit() override {}
+  // run clears the text of a run that fails.
+  bool discardsUncommitted() const override { return true; }
 
  private:
   std::string& text;

@@ -10,16 +10,6 @@
 
 namespace raeval {
 
-class Explanation;
-
-// Parses the query line of `database`, finds the relations it names and
-// evaluates it. The result's fields are cut from the database's blocks.
-// Unknown-comparison lines are added to `output` and warnings to
-// `warnings`; with an `explanation`, every node's evaluation is recorded
-// there. A fatal error is thrown.
-Relation evaluate(Database& database, std::string& output, Warnings& warnings,
-                  Explanation* explanation = nullptr);
-
 // What the user asked of a run besides its files.
 struct Options {
   bool warnings = true;       // print warnings on standard error
@@ -36,6 +26,9 @@ class ResultTarget {
   virtual void open() = 0;
   virtual void write(std::string_view text) = 0;
   virtual void commit() = 0;
+  // Whether what is written is lost unless committed, so that it may be
+  // written before the query has been evaluated.
+  virtual bool discardsUncommitted() const = 0;
 };
 
 // How a run ended, and what it has for standard error.

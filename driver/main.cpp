@@ -60,6 +60,7 @@ class FileTarget : public raeval::ResultTarget {
   void open() override { file.emplace(path); }
   void write(std::string_view text) override { file->write(text); }
   void commit() override { file->commit(); }
+  bool discardsUncommitted() const override { return raeval::replacedWhole(path); }
 
  private:
   std::string path;
@@ -80,6 +81,7 @@ class StandardOutputTarget : public raeval::ResultTarget {
       fail();
     }
   }
+  bool discardsUncommitted() const override { return false; }
 
  private:
   [[noreturn]] static void fail() {

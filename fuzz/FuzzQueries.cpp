@@ -105,9 +105,11 @@ class Generator {
                                       (type == 0 ? " int" : " char(" + std::to_string(type) + ")"));
       }
       text += relation.text + raeval::definitionsOf(relation.columns) + "\n";
-      // Products of a few such relations pass the limit of 10000 rows.
+      // Products of three or four such relations reach the limit of 10000
+      // rows; under the sanitizers the model and the run of so many rows
+      // take seconds.
       const int rows = input.ConsumeBool() ? input.ConsumeIntegralInRange(0, 6)
-                                           : input.ConsumeIntegralInRange(0, 60);
+                                           : input.ConsumeIntegralInRange(0, 20);
       for (int i = 0; i < rows; ++i) {
         Row row;
         for (int c = 0; c < width; ++c) {

@@ -3,7 +3,7 @@
 # one that takes any bytes as a database, over a corpus seeded with the
 # databases of the end-to-end cases, then the one that builds well-formed
 # databases and queries and checks their results against a model. Any
-# crash, sanitizer report, wrong result, time-out (1 s an input, 10 s for
+# crash, sanitizer report, wrong result, time-out (1 s an input, 30 s for
 # the second target) or memory excess (2 GB) fails the run and leaves the
 # input under build/fuzz/artifacts/.
 #
@@ -35,4 +35,4 @@ build/fuzz/fuzz/raeval_fuzz "$corpus" -dict=fuzz/raeval.dict -max_len=16384 -tim
 # An input of this target runs up to seven queries over relations at the
 # limits, checked against a model, all under the sanitizers.
 mkdir -p build/fuzz/corpus-queries
-build/fuzz/fuzz/raeval_fuzz_queries build/fuzz/corpus-queries -timeout=10 "${limits[@]}" "$@"
+build/fuzz/fuzz/raeval_fuzz_queries build/fuzz/corpus-queries -timeout=30 "${limits[@]}" "$@"

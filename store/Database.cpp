@@ -118,13 +118,12 @@ Database::Database(Source& source, Warnings& warnings) : source(source), warning
   }
 }
 
-std::unordered_map<std::string, std::uint64_t> Database::findHeaders() {
+std::unordered_map<std::string, std::uint64_t> Database::pass(const Sink* copy, bool find) {
   // A header line is a name at the start of a line directly followed by
   // "(", and a name holds no "(": so only the first "(" of a line can end
-  // one. Each read overlaps the one before by the longest name and a line
-  // feed, so that a header across two reads is seen whole, and the search
-  // looks back from a "(" no further than that; a "(" in the overlap is
-  // looked at twice, to no effect.
+  // one. The name is the bytes between that "(" and the line feed before
+  // it, at most the longest name; for the first line of a read they may
+  // begin in the read before, whose last bytes are kept.
   std::unordered_map<std::string_view, std::size_t> pending;  // names not found yet
   std::size_t longest = 0;
   for (std::size_t i = 0; i < wanted.size(); ++i) {
@@ -132,36 +131,85 @@ std::unordered_map<std::string, std::uint64_t> Database::findHeaders() {
     longest = std::max(longest, wanted[i].first.size());
   }
   std::unordered_map<std::string, std::uint64_t> headers;
-  if (!blocksStart || pending.empty()) {
-    return headers;
-  }
   const std::size_t back = longest + 1;
-  buffer.keepAndGrow(0, 0, std::max(CHUNK, 2 * back));
-  // From the query line's line feed on, so that every line has one before it.
-  std::uint64_t offset = *blocksStart - 1;
-  while (!pending.empty()) {
-    const std::size_t got = source.read(offset, buffer.data(), buffer.size());
+  std::string carry;      // the last `back` bytes of the read before
+  bool skipping = false;  // in the rest of a line whose first "(" was looked at
+  buffer.keepAndGrow(0, 0, CHUNK);
+  std::uint64_t offset = 0;
+  while (copy != nullptr || (find && blocksStart && !pending.empty())) {
+    const std::size_t got = source.read(offset, buffer.data(), CHUNK);
     const std::string_view chunk(buffer.data(), got);
-    for (std::size_t open = chunk.find('(', 1); open != std::string_view::npos;) {
-      const std::size_t from = open > back ? open - back : 0;
-      const std::string_view before = chunk.substr(from, open - from);
-      if (const std::size_t feed = before.rfind('\n'); feed != std::string_view::npos) {
-        const std::string_view name = before.substr(feed + 1);
-        if (const auto found = pending.find(name); found != pending.end()) {
-          headers.emplace(std::string(name), offset + open - name.size());
-          pending.erase(found);
+    if (copy != nullptr) {
+      copyPiece(chunk, got < CHUNK, *copy);
+    }
+    std::size_t open = std::string_view::npos;
+    if (skipping) {
+      const std::size_t feed = chunk.find('\n');
+      skipping = feed == std::string_view::npos;
+      open = skipping ? open : chunk.find('(', feed);
+    } else {
+      open = chunk.find('(');
+    }
+    while (find && blocksStart && !pending.empty() && open != std::string_view::npos) {
+      // The line's start: in this read, or else in the end of the one before.
+      std::string name;
+      std::optional<std::uint64_t> lineStart;
+      if (const std::size_t feed = chunk.substr(0, open).rfind('\n');
+          feed != std::string_view::npos) {
+        if (open - feed - 1 <= longest) {
+          name = chunk.substr(feed + 1, open - feed - 1);
+          lineStart = offset + feed + 1;
         }
+      } else if (const std::size_t feed = carry.rfind('\n');
+                 feed != std::string::npos && carry.size() - feed - 1 + open <= longest) {
+        name = carry.substr(feed + 1) + std::string(chunk.substr(0, open));
+        lineStart = offset - (carry.size() - feed - 1);
+      }
+      if (const auto found = pending.find(name);
+          lineStart && found != pending.end() && *lineStart >= *blocksStart) {
+        headers.emplace(name, *lineStart);
+        pending.erase(found);
       }
       // The rest of the line holds no header.
-      const std::size_t feed = chunk.find('\n', open);
-      open = feed == std::string_view::npos ? feed : chunk.find('(', feed);
+      const std::size_t end = chunk.find('\n', open);
+      skipping = end == std::string_view::npos;
+      open = skipping ? end : chunk.find('(', end);
     }
-    if (got < buffer.size()) {
+    carry = (carry + std::string(chunk.substr(chunk.size() - std::min(chunk.size(), back))));
+    carry.erase(0, carry.size() - std::min(carry.size(), back));
+    offset += got;
+    if (got < CHUNK) {
       break;
     }
-    offset += got - back;
+  }
+  if (copy != nullptr) {
+    copied = offset;
   }
   return headers;
+}
+
+void Database::copyPiece(std::string_view piece, bool last, const Sink& write) {
+  // A carriage return that ends a piece is held back: the next piece may
+  // begin with the line feed that makes it part of a line end.
+  if (heldReturn && !piece.starts_with('\n')) {
+    write("\r");
+  }
+  heldReturn = piece.ends_with('\r');
+  if (!piece.empty()) {
+    lastCopied = piece.back();
+    piece.remove_suffix(heldReturn ? 1 : 0);
+  }
+  std::size_t start = 0;
+  for (std::size_t pair = piece.find("\r\n"); pair != std::string_view::npos;
+       pair = piece.find("\r\n", start)) {
+    write(piece.substr(start, pair - start));
+    start = pair + 1;
+  }
+  write(piece.substr(start));
+  if (last && heldReturn) {
+    write("\r");
+    heldReturn = false;
+  }
 }
 
 void Database::want(std::string_view name, std::string_view place) {
@@ -171,8 +219,13 @@ void Database::want(std::string_view name, std::string_view place) {
   }
 }
 
-void Database::readWanted() {
-  const std::unordered_map<std::string, std::uint64_t> headers = findHeaders();
+void Database::readWanted(const Sink* copy) {
+  const std::unordered_map<std::string, std::uint64_t> headers = pass(copy, true);
+  if (copy != nullptr) {
+    // What a database that changed under the pass seems to lack, or to
+    // hold amiss, is the change's doing.
+    source.expectUnchanged(copied);
+  }
   // Blocks are read in the order they stand in the database.
   std::vector<std::pair<std::uint64_t, std::string_view>> found;
   for (const auto& [name, offset] : headers) {
@@ -374,44 +427,14 @@ std::vector<std::string> Database::relationNames() {
   return names;
 }
 
-std::uint64_t Database::writeResult(const Relation& result, const Sink& write) {
-  // Copy the lines as they are, but for their line ends, which become "\n".
-  // A carriage return that ends a read is held back: the next read may
-  // begin with the line feed that makes it part of a line end.
-  buffer.keepAndGrow(0, 0, CHUNK);
-  std::uint64_t offset = 0;
-  bool heldReturn = false;
-  char last = '\n';
-  while (true) {
-    const std::size_t got = source.read(offset, buffer.data(), CHUNK);
-    offset += got;
-    std::string_view chunk(buffer.data(), got);
-    if (heldReturn && !chunk.starts_with('\n')) {
-      write("\r");
-    }
-    heldReturn = chunk.ends_with('\r');
-    if (got > 0) {
-      last = chunk.back();
-      chunk.remove_suffix(heldReturn ? 1 : 0);
-    }
-    std::size_t start = 0;
-    for (std::size_t pair = chunk.find("\r\n"); pair != std::string_view::npos;
-         pair = chunk.find("\r\n", start)) {
-      write(chunk.substr(start, pair - start));
-      start = pair + 1;
-    }
-    write(chunk.substr(start));
-    if (got < CHUNK) {
-      break;
-    }
-  }
-  if (heldReturn) {
-    write("\r");
-  }
-  write(last == '\n' ? "\n" : "\n\n");
+void Database::copy(const Sink& write) {
+  pass(&write, false);
+}
+
+void Database::appendResult(const Relation& result, const Sink& write) const {
+  write(lastCopied == '\n' ? "\n" : "\n\n");
   result.write(write);
   write("\n");
-  return offset;
 }
 
 }  // namespace raeval

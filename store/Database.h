@@ -56,8 +56,11 @@ class Database {
   // Reads the blocks of the relations asked for, in one pass over the
   // database, whatever their number: the block of a name is the one whose
   // header line is the first after the query line to begin with the name
-  // directly followed by "(". An Error when a block passes a limit.
-  void readWanted();
+  // directly followed by "(". With `copy`, the same pass copies the whole
+  // database to it (see copy), and the database must not have changed
+  // meanwhile (Source::expectUnchanged). An Error when a block passes a
+  // limit.
+  void readWanted(const Sink* copy = nullptr);
 
   // Where the query names the first relation asked for that the database
   // does not hold; none when it holds them all. After readWanted.
@@ -72,15 +75,24 @@ class Database {
   // it. Reads the whole database; meant for messages.
   std::vector<std::string> relationNames();
 
-  // Writes the result file's text: the database text line by line, each
-  // line ended by a line feed, then an empty line, the result block and an
-  // empty line. Returns how many bytes of the database it copied.
-  std::uint64_t writeResult(const Relation& result, const Sink& write);
+  // Copies the database as the result file begins: line by line, each line
+  // ended by a line feed ("\r\n" becomes "\n"; a last line gets one).
+  void copy(const Sink& write);
+
+  // Ends the result file after the copy: an empty line, the result block
+  // and an empty line.
+  void appendResult(const Relation& result, const Sink& write) const;
+
+  // How many bytes of the database the copy read.
+  std::uint64_t copiedBytes() const { return copied; }
 
  private:
   Columns readHeader(std::string_view name, std::string_view header, std::uint64_t offset);
-  // The header lines of the names asked for, by name.
-  std::unordered_map<std::string, std::uint64_t> findHeaders();
+  // One pass over the database: when `find`, the header lines of the names
+  // asked for, by name; with `copy`, the copy of every byte.
+  std::unordered_map<std::string, std::uint64_t> pass(const Sink* copy, bool find);
+  // Copies one piece read, converting line ends.
+  void copyPiece(std::string_view piece, bool last, const Sink& write);
   std::shared_ptr<const Block> readBlock(std::string_view name, std::uint64_t headerOffset);
   std::size_t lineNumberAt(std::uint64_t offset);
 
@@ -98,6 +110,11 @@ class Database {
   // buffer, so it is touched once. Whoever reads lines through it counts
   // lines (which takes it too) only when done with them.
   Buffer buffer;
+  // The copy: bytes read, the last of them, a "\r" that ended a piece and
+  // waits for the next one to tell whether it ends a line.
+  std::uint64_t copied = 0;
+  char lastCopied = '\n';
+  bool heldReturn = false;
 };
 
 // Whether a line has the shape of a header line: a name without blanks or

@@ -183,6 +183,11 @@ void FileSource::expectUnchanged(std::uint64_t bytesCopied) const {
   }
 }
 
+bool replacedWhole(const std::string& path) {
+  struct stat status = {};
+  return ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+}
+
 bool sameFile(const std::string& first, const std::string& second) {
   std::error_code error;
   return fs::equivalent(first, second, error) && !error;

@@ -40,6 +40,10 @@ class FileSource : public Source {
   struct stat opened = {};  // the file as it was when opened
 };
 
+// Whether OutputFile writes `path` as a new file that replaces it only at
+// commit (a regular file, or none yet), rather than writing to it directly.
+bool replacedWhole(const std::string& path);
+
 // Whether the two paths name one file, through symbolic or hard links too.
 bool sameFile(const std::string& first, const std::string& second);
 

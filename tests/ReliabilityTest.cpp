@@ -94,21 +94,24 @@ TEST(Interruption, ASignalLeavesTheOldResultAndNothingElse) {
   }
 }
 
-// A result target that changes the database between the evaluation and
-// the copy, the moment a concurrent writer is most likely to hit.
+// A result target that changes the database when it is opened: before the
+// pass that reads the database, for a target that takes its copy then, or
+// between the evaluation and the copy, for one that does not.
 class ChangingTarget : public ResultTarget {
  public:
-  ChangingTarget(fs::path database, void (*change)(const fs::path&))
-      : database(std::move(database)), change(change) {}
+  ChangingTarget(fs::path database, void (*change)(const fs::path&), bool copyFirst)
+      : database(std::move(database)), change(change), copyFirst(copyFirst) {}
   void open() override { change(database); }
   void write(std::string_view) override {}
   void commit() override { committed = true; }
+  bool discardsUncommitted() const override { return copyFirst; }
 
   bool committed = false;
 
  private:
   fs::path database;
   void (*change)(const fs::path&);
+  bool copyFirst;
 };
 
 TEST(ConcurrentChange, ADatabaseChangedDuringTheRunIsAFatalError) {
@@ -125,25 +128,28 @@ TEST(ConcurrentChange, ADatabaseChangedDuringTheRunIsAFatalError) {
          fs::rename(path.string() + ".new", path);
        }},
   };
-  for (const auto& c : cases) {
+  for (const bool copyFirst : {true, false}) {
+    for (const auto& c : cases) {
+      const TemporaryFolder folder;
+      writeAll(folder / "db", text);
+      FileSource source((folder / "db").string());
+      ChangingTarget target(folder / "db", c.change, copyFirst);
+      const Report report = runOn(source, &target, {}, [](std::string_view) {});
+      EXPECT_TRUE(report.failed()) << c.about << copyFirst;
+      EXPECT_EQ(report.diagnostics,
+                "raeval: error: the database file changed while raeval was reading it\n")
+          << c.about << copyFirst;
+      EXPECT_FALSE(target.committed) << c.about << copyFirst;
+    }
+    // Unchanged, the same run commits.
     const TemporaryFolder folder;
     writeAll(folder / "db", text);
     FileSource source((folder / "db").string());
-    ChangingTarget target(folder / "db", c.change);
-    const Report report = runOn(source, &target, {}, [](std::string_view) {});
-    EXPECT_TRUE(report.failed()) << c.about;
-    EXPECT_EQ(report.diagnostics,
-              "raeval: error: the database file changed while raeval was reading it\n")
-        << c.about;
-    EXPECT_FALSE(target.committed) << c.about;
+    ChangingTarget target(
+        folder / "db", [](const fs::path&) {}, copyFirst);
+    EXPECT_FALSE(runOn(source, &target, {}, [](std::string_view) {}).failed());
+    EXPECT_TRUE(target.committed);
   }
-  // Unchanged, the same run commits.
-  const TemporaryFolder folder;
-  writeAll(folder / "db", text);
-  FileSource source((folder / "db").string());
-  ChangingTarget target(folder / "db", [](const fs::path&) {});
-  EXPECT_FALSE(runOn(source, &target, {}, [](std::string_view) {}).failed());
-  EXPECT_TRUE(target.committed);
 }
 
 TEST(ConcurrentRuns, TheResultIsOneWholeRunsOutput) {

@@ -170,8 +170,7 @@ class CountingSource : public TextSource {
 TEST(Database, ReadsTheBlocksOfAllNamesInOnePass) {
   // Fifty relations after a megabyte of another: finding them all reads the
   // database once, whatever their number.
-  std::string text =
-      "q\nF(a int)\n" + repeated(std::string(127, '7'), 8 * 1024, "\n") + "\n\n";
+  std::string text = "q\nF(a int)\n" + repeated(std::string(127, '7'), 8 * 1024, "\n") + "\n\n";
   for (int r = 0; r < 50; ++r) {
     text += "R" + std::to_string(r) + "(a int)\n" + std::to_string(r) + "\n\n";
   }
@@ -199,7 +198,7 @@ TEST(Database, ReadsTheBlocksOfAllNamesInOnePass) {
 
 TEST(Database, FindsHeadersAfterLinesOfAnyLengthAndParentheses) {
   for (const std::string& filler : {std::string(1 << 20, '('), std::string(1 << 20, 'R') + "(",
-                                   "R" + std::string(300000, ' ') + "(a int)"}) {
+                                    "R" + std::string(300000, ' ') + "(a int)"}) {
     const std::string text = "R\n" + filler + "\n\nR(a int)\n5\n";
     EXPECT_EQ(loaded(text, "R"), "(a int)\n5\n") << filler.substr(0, 10);
   }
@@ -222,15 +221,16 @@ TEST(Database, KeepsToTheLimits) {
             "relation \"R\" has more than 10000 rows (line 10003)");
 }
 
-std::string result(std::string_view database) {
-  TextSource source(database);
+std::string result(std::string_view text) {
+  TextSource source(text);
   const Relation relation(
       std::make_shared<const Block>(Columns{Column("a int")}, Source::Held{"1\n", nullptr}));
   std::string out;
   Warnings warnings;
-  Database(source, warnings).writeResult(relation, [&](std::string_view text) {
-    out.append(text);
-  });
+  Database database(source, warnings);
+  const Sink write = [&](std::string_view text) { out.append(text); };
+  database.copy(write);
+  database.appendResult(relation, write);
   return out;
 }
 
