@@ -142,15 +142,16 @@ std::unordered_map<std::string, std::uint64_t> Database::pass(const Sink* copy, 
     if (copy != nullptr) {
       copyPiece(chunk, got < CHUNK, *copy);
     }
+    const bool searching = find && blocksStart && !pending.empty();
     std::size_t open = std::string_view::npos;
-    if (skipping) {
+    if (searching && skipping) {
       const std::size_t feed = chunk.find('\n');
       skipping = feed == std::string_view::npos;
       open = skipping ? open : chunk.find('(', feed);
-    } else {
+    } else if (searching) {
       open = chunk.find('(');
     }
-    while (find && blocksStart && !pending.empty() && open != std::string_view::npos) {
+    while (!pending.empty() && open != std::string_view::npos) {
       // The line's start: in this read, or else in the end of the one before.
       std::string name;
       std::optional<std::uint64_t> lineStart;
@@ -175,8 +176,10 @@ std::unordered_map<std::string, std::uint64_t> Database::pass(const Sink* copy, 
       skipping = end == std::string_view::npos;
       open = skipping ? end : chunk.find('(', end);
     }
-    carry = (carry + std::string(chunk.substr(chunk.size() - std::min(chunk.size(), back))));
-    carry.erase(0, carry.size() - std::min(carry.size(), back));
+    if (searching) {
+      carry += chunk.substr(chunk.size() - std::min(chunk.size(), back));
+      carry.erase(0, carry.size() - std::min(carry.size(), back));
+    }
     offset += got;
     if (got < CHUNK) {
       break;
