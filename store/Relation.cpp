@@ -74,8 +74,8 @@ void Relation::keepRows(const std::vector<std::uint32_t>& positions) {
   std::vector<std::uint32_t> kept;
   kept.reserve(positions.size() * stride());
   for (const std::uint32_t position : positions) {
-    if (layouts.size() > 1) {
-      kept.push_back(cells[position * stride()]);
+    if (storesLayouts()) {
+      kept.push_back(layoutNumber(position));
     }
     for (std::size_t slot = 0; slot < width; ++slot) {
       kept.push_back(lineOf(position, slot));
@@ -127,14 +127,13 @@ std::uint32_t Relation::layoutIndex(Layout layout) {
 }
 
 void Relation::appendRow(const Relation& from, std::size_t row,
-                         const std::vector<std::uint32_t>& layoutMap,
-                         std::vector<std::uint32_t>& into) const {
-  if (layouts.size() > 1) {
-    into.push_back(layoutMap[from.layouts.size() > 1 ? from.cells[row * from.stride()] : 0]);
+                         const std::vector<std::uint32_t>& layoutMap) {
+  if (storesLayouts()) {
+    cells.push_back(layoutMap[from.layoutNumber(row)]);
   }
   for (std::size_t slot = 0; slot < width; ++slot) {
     // Slots that a row's layout does not have are never read.
-    into.push_back(slot < from.width ? from.lineOf(row, slot) : 0);
+    cells.push_back(slot < from.width ? from.lineOf(row, slot) : 0);
   }
 }
 
@@ -163,15 +162,12 @@ Relation Relation::product(const Relation& a, const Relation& b) {
       pairLayout.push_back(result.layoutIndex(std::move(both)));
     }
   }
-  const std::size_t bLayouts = b.layouts.size();
-  const auto layoutNumber = [](const Relation& r, std::size_t row) -> std::uint32_t {
-    return r.layouts.size() > 1 ? r.cells[row * r.stride()] : 0;
-  };
   result.cells.reserve(a.getN() * b.getN() * result.stride());
   for (std::size_t i = 0; i < a.getN(); ++i) {
     for (std::size_t j = 0; j < b.getN(); ++j) {
-      if (result.layouts.size() > 1) {
-        result.cells.push_back(pairLayout[layoutNumber(a, i) * bLayouts + layoutNumber(b, j)]);
+      if (result.storesLayouts()) {
+        result.cells.push_back(
+            pairLayout[a.layoutNumber(i) * b.layouts.size() + b.layoutNumber(j)]);
       }
       for (std::size_t slot = 0; slot < a.width; ++slot) {
         result.cells.push_back(a.lineOf(i, slot));
@@ -200,10 +196,10 @@ Relation Relation::concatenate(Relation a, Relation b) {
   }
   result.cells.reserve((a.getN() + b.getN()) * result.stride());
   for (std::size_t row = 0; row < a.getN(); ++row) {
-    result.appendRow(a, row, fromA, result.cells);
+    result.appendRow(a, row, fromA);
   }
   for (std::size_t row = 0; row < b.getN(); ++row) {
-    result.appendRow(b, row, fromB, result.cells);
+    result.appendRow(b, row, fromB);
   }
   return result;
 }

@@ -118,15 +118,17 @@ class Relation {
 
   // Numbers stored per row: the layout, when there is more than one, then
   // one line number per slot.
-  std::size_t stride() const { return width + (layouts.size() > 1 ? 1 : 0); }
-  const Layout& layoutOf(std::size_t row) const {
-    return layouts[layouts.size() > 1 ? cells[row * stride()] : 0];
+  bool storesLayouts() const { return layouts.size() > 1; }
+  std::size_t stride() const { return width + (storesLayouts() ? 1 : 0); }
+  std::uint32_t layoutNumber(std::size_t row) const {
+    return storesLayouts() ? cells[row * stride()] : 0;
   }
+  const Layout& layoutOf(std::size_t row) const { return layouts[layoutNumber(row)]; }
   std::uint32_t lineOf(std::size_t row, std::size_t slot) const {
     if (rowsAreLines) {
       return static_cast<std::uint32_t>(row);
     }
-    return cells[row * stride() + (layouts.size() > 1 ? 1 : 0) + slot];
+    return cells[row * stride() + (storesLayouts() ? 1 : 0) + slot];
   }
   // The fields of one row, each of its lines cut once and only as far as
   // the fields asked for: comparing two rows mostly needs their first few.
@@ -156,8 +158,8 @@ class Relation {
   // The position of `layout` in `layouts`, added when it is new.
   std::uint32_t layoutIndex(Layout layout);
   // Appends row `row` of `from`, whose layouts were adopted as `layoutMap`.
-  void appendRow(const Relation& from, std::size_t row, const std::vector<std::uint32_t>& layoutMap,
-                 std::vector<std::uint32_t>& into) const;
+  void appendRow(const Relation& from, std::size_t row,
+                 const std::vector<std::uint32_t>& layoutMap);
 
   std::string name;
   Columns columns;
