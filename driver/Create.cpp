@@ -57,9 +57,8 @@ Error unknownOperator(std::string_view text, const ParseContext::Call& call,
                      quote(call.head),
                  call.head);
   }
-  if (const std::optional<std::string_view> keyword = operatorAtStart(call.head)) {
-    return Error("expected \"(\" after " + std::string(*keyword),
-                 call.head.substr(keyword->size()));
+  if (std::optional<Error> missing = missingParenthesis(call.head)) {
+    return *std::move(missing);
   }
   std::string message = "unknown operator " + quote(call.head) + "; ";
   std::vector<std::string> words;
@@ -94,11 +93,12 @@ Error unknownOperator(std::string_view text, const ParseContext::Call& call,
 
 }  // namespace
 
-std::optional<std::string_view> operatorAtStart(std::string_view text) {
+std::optional<Error> missingParenthesis(std::string_view text) {
   for (const Keyword<Expression>& keyword : keywords) {
     if (text.starts_with(keyword.word) &&
         (text.size() == keyword.word.size() || !isWordCharacter(text[keyword.word.size()]))) {
-      return keyword.word;
+      return Error("expected \"(\" after " + std::string(keyword.word),
+                   text.substr(keyword.word.size()));
     }
   }
   return std::nullopt;

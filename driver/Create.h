@@ -6,6 +6,7 @@
 
 #include "driver/Expression.h"
 #include "driver/ParseContext.h"
+#include "store/Error.h"
 
 namespace raeval {
 
@@ -13,8 +14,9 @@ namespace raeval {
 // begins with its keyword, a relation name otherwise.
 std::unique_ptr<Expression> create(std::string_view text, ParseContext& context);
 
-// The operator that `text` begins with when a blank or a sign, not "(",
-// follows it ("select R, ..."); none otherwise ("products" is a name).
-std::optional<std::string_view> operatorAtStart(std::string_view text);
+// When `text` begins with an operator followed by a blank or a sign, not
+// "(" ("select R, ..."), the error that says the "(" is missing; none
+// otherwise ("products" is a name).
+std::optional<Error> missingParenthesis(std::string_view text);
 
 }  // namespace raeval

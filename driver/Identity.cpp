@@ -18,8 +18,8 @@ Identity::Identity(std::string_view name, ParseContext& context)
 Error missingRelation(std::string_view place, Database& database) {
   // A name that begins with an operator ("select R") is most likely an
   // operator without its "(".
-  if (const std::optional<std::string_view> keyword = operatorAtStart(place)) {
-    return Error("expected \"(\" after " + std::string(*keyword), place.substr(keyword->size()));
+  if (std::optional<Error> missing = missingParenthesis(place)) {
+    return *std::move(missing);
   }
   return Error("relation " + quote(place) + " is not in the database file" +
                    didYouMean(place, database.relationNames()),
