@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "store/Error.h"
 #include "store/Limits.h"
@@ -124,11 +125,11 @@ std::unordered_map<std::string, std::uint64_t> Database::pass(const Sink* copy, 
   // one. The name is the bytes between that "(" and the line feed before
   // it, at most the longest name; for the first line of a read they may
   // begin in the read before, whose last bytes are kept.
-  std::unordered_map<std::string_view, std::size_t> pending;  // names not found yet
+  std::unordered_set<std::string_view> pending;  // names not found yet
   std::size_t longest = 0;
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
-    pending.emplace(wanted[i].first, i);
-    longest = std::max(longest, wanted[i].first.size());
+  for (const auto& [name, place] : wanted) {
+    pending.insert(name);
+    longest = std::max(longest, name.size());
   }
   std::unordered_map<std::string, std::uint64_t> headers;
   const std::size_t back = longest + 1;
@@ -216,8 +217,7 @@ void Database::copyPiece(std::string_view piece, bool last, const Sink& write) {
 }
 
 void Database::want(std::string_view name, std::string_view place) {
-  if (!blocks.contains(std::string(name))) {
-    blocks.emplace(std::string(name), nullptr);
+  if (blocks.try_emplace(std::string(name)).second) {
     wanted.emplace_back(std::string(name), place);
   }
 }
@@ -326,6 +326,7 @@ Columns Database::readHeader(std::string_view name, std::string_view header, std
                 ") must end with the \")\" that closes its column definitions");
   }
   Columns columns;
+  std::vector<std::string_view> unplain;  // definitions of another type
   for (std::size_t start = 0; start <= definitions->size();) {
     if (columns.size() == MAX_COLUMN) {
       throw Error("relation " + quote(name) + " has more than " + std::to_string(MAX_COLUMN) +
@@ -335,12 +336,17 @@ Columns Database::readHeader(std::string_view name, std::string_view header, std
     const std::string_view definition = trim(definitions->substr(start, comma - start));
     columns.emplace_back(definition);
     if (!Column::isPlainType(definition)) {
-      warnings.add(WarningKind::UnknownType,
-                   "relation " + quote(name) + ", line " + std::to_string(lineNumberAt(offset)) +
-                       ": the column definition " + quote(definition) + " is read as " +
-                       quote(columns.back().getString()) + "; a column type is int or char(N)");
+      unplain.push_back(definition);
     }
     start = comma + 1;
+  }
+  // Counting lines reads the database up to the header: once for them all.
+  const std::string line = unplain.empty() ? "" : std::to_string(lineNumberAt(offset));
+  for (const std::string_view definition : unplain) {
+    warnings.add(WarningKind::UnknownType,
+                 "relation " + quote(name) + ", line " + line + ": the column definition " +
+                     quote(definition) + " is read as " + quote(Column(definition).getString()) +
+                     "; a column type is int or char(N)");
   }
   return columns;
 }
