@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -120,11 +119,9 @@ Relation Project::getRelation() const {
     result.bubbleSort();
     return result;
   }
-  std::vector<std::uint32_t> order(result.getN());
-  std::iota(order.begin(), order.end(), 0);
-  result.sortPositions(order);
+  result.bubbleSort();
   std::vector<std::uint32_t> kept;
-  for (const std::uint32_t row : order) {
+  for (std::uint32_t row = 0; row < result.getN(); ++row) {
     if (kept.empty() || !result.sameTexts(kept.back(), row)) {
       kept.push_back(row);
     }
