@@ -41,10 +41,15 @@ void rememberTemporary(const fs::path& path) {
 // pipe sends to a run: each removes the named temporary first.
 constexpr int FATAL_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-extern "C" void onFatalSignal(int number) {
+// What a signal handler may do of what the destructor of OutputFile does.
+void removePendingTemporary() {
   if (hasPendingTemporary != 0) {
     unlink(pendingTemporary);
   }
+}
+
+extern "C" void onFatalSignal(int number) {
+  removePendingTemporary();
   raise(number);
 }
 
@@ -71,9 +76,7 @@ class FatalSignalsBlocked {
 extern "C" void onBusError(int) {
   static constexpr char message[] =
       "raeval: error: the database file changed while raeval was reading it\n";
-  if (hasPendingTemporary != 0) {
-    unlink(pendingTemporary);
-  }
+  removePendingTemporary();
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
   _exit(1);
 }
