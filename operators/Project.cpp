@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -112,21 +113,17 @@ Relation Project::getRelation() const {
   }
   result.keepColumns(positions);
   result.setName("");
-  // Keep the first row of each combination of texts and sort them; with a
-  // stable sort, dropping the repeats after sorting keeps the same rows.
-  if (const auto firsts = firstOfEachText(result)) {
-    result.keepRows(*firsts);
-    result.bubbleSort();
-    return result;
+  // Few distinct rows are found by hashing, before sorting them; many by
+  // sorting all rows, which drops the repeats on the way. Both keep the
+  // first of equal rows.
+  std::vector<std::uint32_t> rows;
+  if (auto firsts = firstOfEachText(result)) {
+    rows = std::move(*firsts);
+  } else {
+    rows.resize(result.getN());
+    std::iota(rows.begin(), rows.end(), 0);
   }
-  result.bubbleSort();
-  std::vector<std::uint32_t> kept;
-  for (std::uint32_t row = 0; row < result.getN(); ++row) {
-    if (kept.empty() || !result.sameTexts(kept.back(), row)) {
-      kept.push_back(row);
-    }
-  }
-  result.keepRows(kept);
+  result.keepRows(result.sortedPositions(std::move(rows), Relation::Repeats::Drop));
   return result;
 }
 

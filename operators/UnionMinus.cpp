@@ -24,10 +24,6 @@ namespace {
 // when it is less than the current row of A; equal rows pair off, A's row
 // standing for both; otherwise A's row is taken. With a total order this is
 // the sorted union (or difference, when B's rows are dropped) of the two.
-// One merge pass over both operands sorted ascending. A row of B is taken
-// when it is less than the current row of A; equal rows pair off, A's row
-// standing for both; otherwise A's row is taken. With a total order this is
-// the sorted union (or difference, when B's rows are dropped) of the two.
 Relation merge(const Operands& operands, bool keepRowsOfB, std::string_view keyword) {
   Relation a = operands.left->getRelation();
   Relation b = operands.right->getRelation();
@@ -44,12 +40,14 @@ Relation merge(const Operands& operands, bool keepRowsOfB, std::string_view keyw
   const std::uint32_t rowsOfA = static_cast<std::uint32_t>(a.getN());
   const std::uint32_t rowsOfB = static_cast<std::uint32_t>(b.getN());
   Relation both = Relation::concatenate(std::move(a), std::move(b));
-  std::vector<std::uint32_t> fromA(rowsOfA);
-  std::iota(fromA.begin(), fromA.end(), 0);
-  std::vector<std::uint32_t> fromB(rowsOfB);
-  std::iota(fromB.begin(), fromB.end(), rowsOfA);
-  both.sortPositions(fromA);
-  both.sortPositions(fromB);
+  std::vector<std::uint32_t> rowsA(rowsOfA);
+  std::iota(rowsA.begin(), rowsA.end(), 0);
+  std::vector<std::uint32_t> rowsB(rowsOfB);
+  std::iota(rowsB.begin(), rowsB.end(), rowsOfA);
+  const std::vector<std::uint32_t> fromA =
+      both.sortedPositions(std::move(rowsA), Relation::Repeats::Keep);
+  const std::vector<std::uint32_t> fromB =
+      both.sortedPositions(std::move(rowsB), Relation::Repeats::Keep);
 
   std::vector<std::uint32_t> kept;
   const auto append = [&](std::uint32_t row) {

@@ -248,42 +248,10 @@ bool Relation::precedes(std::size_t a, std::size_t b) const {
   return false;
 }
 
-std::uint64_t Relation::firstColumnKey(std::size_t row) const {
-  const std::string_view text = field(row, 0);
-  if (columns[0].getType() == INT_TYPE) {
-    // Flipping the sign bit orders signed values as unsigned ones.
-    return static_cast<std::uint64_t>(toInteger(text)) ^ (std::uint64_t{1} << 63);
-  }
-  // The first eight bytes, the first most significant: a proper prefix
-  // padded with zeros never orders after the text it begins.
-  std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    key = key << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-  }
-  return key;
-}
-
-void Relation::sortPositions(std::vector<std::uint32_t>& positions) const {
-  if (getM() == 0) {
-    return;
-  }
-  // A sort compares each row many times, and most comparisons end at the
-  // first column: its key is read once per row. Keys that differ order
-  // their rows as precedes does; equal keys leave it to precedes.
-  std::vector<std::uint64_t> keys(getN());
-  for (const std::uint32_t row : positions) {
-    keys[row] = firstColumnKey(row);
-  }
-  std::stable_sort(positions.begin(), positions.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return keys[a] != keys[b] ? keys[a] < keys[b] : precedes(a, b);
-  });
-}
-
 void Relation::bubbleSort() {
   std::vector<std::uint32_t> order(getN());
   std::iota(order.begin(), order.end(), 0);
-  sortPositions(order);
-  keepRows(order);
+  keepRows(sortedPositions(std::move(order), Repeats::Keep));
 }
 
 void Relation::write(const Sink& sink) const {

@@ -85,9 +85,11 @@ class Relation {
   // column) are then ordered by the first field texts that differ, so that
   // sorting and merging always agree with sameTexts.
   bool precedes(std::size_t a, std::size_t b) const;
-  // Sorts row positions into ascending order of their rows, equal rows
-  // keeping their order.
-  void sortPositions(std::vector<std::uint32_t>& positions) const;
+  // Row positions in ascending order of their rows, equal rows (the same
+  // texts) in the order given; with Repeats::Drop, only the first of them.
+  enum class Repeats { Keep, Drop };
+  std::vector<std::uint32_t> sortedPositions(std::vector<std::uint32_t> positions,
+                                             Repeats repeats) const;
 
   // A stable ascending sort by precedes.
   void bubbleSort();
@@ -111,10 +113,6 @@ class Relation {
     std::vector<FieldSource> columnSources;
     bool operator==(const Layout&) const = default;
   };
-
-  // A number that orders rows by their first column as precedes does, as
-  // far as it tells them apart.
-  std::uint64_t firstColumnKey(std::size_t row) const;
 
   // Numbers stored per row: the layout, when there is more than one, then
   // one line number per slot.

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <random>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "TableSupport.h"
 
@@ -64,6 +70,44 @@ TEST(Relation, SortIsStableAscendingAndTotal) {
   Relation empty = relationOf({"a int"}, "");
   empty.bubbleSort();
   EXPECT_EQ(empty.getN(), 0u);
+}
+
+// Sorting a column at a time must give precedes' order exactly, stable by
+// the order the positions are given in: over values written differently
+// (7, 07, +7), texts that share their first eight bytes or are each other's
+// prefixes, zero bytes, empty and missing fields.
+TEST(Relation, SortGivesTheOrderOfPrecedesStably) {
+  const std::string_view fields[] = {
+      "",          "7",          "07",       "+7",           "-3", "abcdefgh",
+      "abcdefghi", "abcdefghij", "abcdefgi", "abcdefgh\x01", "ab", std::string_view("ab\0", 3),
+      "B",         "10"};
+  std::mt19937 random(7);
+  std::string lines;
+  for (int row = 0; row < 400; ++row) {
+    const int count = 1 + static_cast<int>(random() % 4);
+    for (int c = 0; c < count; ++c) {
+      lines += (c > 0 ? "," : "") + std::string(fields[random() % std::size(fields)]);
+    }
+    lines += '\n';
+  }
+  const Relation relation = relationOf({"a char(12)", "b int", "c char(3)", "d int"}, lines);
+  std::vector<std::uint32_t> ascending(relation.getN());
+  std::iota(ascending.begin(), ascending.end(), 0);
+  std::vector<std::uint32_t> descending(ascending.rbegin(), ascending.rend());
+  for (const std::vector<std::uint32_t>& positions : {ascending, descending}) {
+    std::vector<std::uint32_t> expected = positions;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return relation.precedes(a, b); });
+    EXPECT_EQ(relation.sortedPositions(positions, Relation::Repeats::Keep), expected);
+    // Dropping repeats keeps the first of each run of equal rows.
+    std::vector<std::uint32_t> firsts;
+    for (const std::uint32_t row : expected) {
+      if (firsts.empty() || !relation.sameTexts(firsts.back(), row)) {
+        firsts.push_back(row);
+      }
+    }
+    EXPECT_EQ(relation.sortedPositions(positions, Relation::Repeats::Drop), firsts);
+  }
 }
 
 TEST(Relation, ProductPairsEveryRowOfTheFirstWithEveryRowOfTheSecond) {
