@@ -39,33 +39,30 @@ std::string_view Block::lineText(std::size_t line) const {
 }
 
 std::string_view Block::field(std::size_t line, std::size_t column) const {
-  const std::string_view text = trim(lineText(line));
-  std::size_t start = 0;
-  for (std::size_t k = 0; k < column; ++k) {
-    const std::size_t comma = text.find(',', start);
-    if (comma == std::string_view::npos) {
-      return {};
-    }
-    start = comma + 1;
-  }
-  return trim(text.substr(start, text.find(',', start) - start));
+  return Cursor(*this, line)[column];
 }
 
 Block::Cursor::Cursor(const Block& block, std::size_t line) : text(trim(block.lineText(line))) {
 }
 
-std::string_view Block::Cursor::operator[](std::size_t column) {
-  while (found <= column && next != std::string_view::npos) {
-    const std::size_t comma = text.find(',', next);
-    starts[found] = static_cast<std::uint32_t>(next);
-    ends[found] = static_cast<std::uint32_t>(comma == std::string_view::npos ? text.size() : comma);
-    next = comma == std::string_view::npos ? comma : comma + 1;
+std::string_view Block::Cursor::cut(std::size_t column) {
+  // A byte loop rather than memchr: most fields are a few bytes long.
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  while (found <= column && next <= text.size()) {
+    const char* const first = begin + next;
+    const char* last = first;
+    while (last != end && *last != ',') {
+      ++last;
+    }
+    const std::string_view field = trim({first, static_cast<std::size_t>(last - first)});
+    starts[found] = static_cast<std::uint32_t>(field.data() - begin);
+    ends[found] = static_cast<std::uint32_t>(field.data() + field.size() - begin);
+    next = static_cast<std::size_t>(last - begin) + 1;
     ++found;
   }
-  if (column >= found) {
-    return {};
-  }
-  return trim(text.substr(starts[column], ends[column] - starts[column]));
+  return column < found ? text.substr(starts[column], ends[column] - starts[column])
+                        : std::string_view();
 }
 
 }  // namespace raeval

@@ -39,11 +39,18 @@ class Block {
   class Cursor {
    public:
     Cursor(const Block& block, std::size_t line);
-    std::string_view operator[](std::size_t column);
+    std::string_view operator[](std::size_t column) {
+      return column < found ? text.substr(starts[column], ends[column] - starts[column])
+                            : cut(column);
+    }
 
    private:
+    // Cuts the fields up to `column`, or as many as the line has, and
+    // gives that one.
+    std::string_view cut(std::size_t column);
+
     std::string_view text;
-    std::size_t next = 0;   // where the next field begins; npos past the last
+    std::size_t next = 0;   // where the next field begins; past the text after the last
     std::size_t found = 0;  // fields cut so far
     std::uint32_t starts[MAX_COLUMN];
     std::uint32_t ends[MAX_COLUMN];

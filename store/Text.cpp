@@ -10,15 +10,6 @@ void trim(std::string& text) {
   text = std::string(trimmed);
 }
 
-std::string_view trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) {
-    return text.substr(text.size());
-  }
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
 namespace {
 
 // The white space atoi skips: blank, \t, \n, \v, \f and \r.

@@ -8,8 +8,17 @@ namespace raeval {
 
 // Blanks are the space character alone: tabs, carriage returns and line feeds
 // are data, so a field may begin or end with a tab.
+// Inline: relations trim every field they cut out of a line.
 void trim(std::string& text);
-std::string_view trim(std::string_view text);
+inline std::string_view trim(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && text.back() == ' ') {
+    text.remove_suffix(1);
+  }
+  return text;
+}
 
 // Reads a number the way atoi does (leading white space, an optional sign,
 // the digits up to the first other character, 0 without digits), but in 64
