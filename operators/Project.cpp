@@ -123,7 +123,14 @@ Relation Project::getRelation() const {
     rows.resize(result.getN());
     std::iota(rows.begin(), rows.end(), 0);
   }
-  result.keepRows(result.sortedPositions(std::move(rows), Relation::Repeats::Drop));
+  const Relation::Sorted sorted = result.sortPositions(std::move(rows));
+  std::vector<std::uint32_t> kept;
+  for (std::size_t k = 0; k < sorted.positions.size(); ++k) {
+    if (!sorted.repeatsPrevious[k]) {
+      kept.push_back(sorted.positions[k]);
+    }
+  }
+  result.keepRows(kept);
   return result;
 }
 

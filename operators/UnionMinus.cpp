@@ -1,5 +1,6 @@
 #include "operators/UnionMinus.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <vector>
@@ -20,11 +21,13 @@ Operands::Operands(std::string_view arguments, ParseContext& context, std::strin
 
 namespace {
 
-// One merge pass over both operands sorted ascending. A row of B is taken
-// when it is less than the current row of A; equal rows pair off, A's row
-// standing for both; otherwise A's row is taken. With a total order this is
-// the sorted union (or difference, when B's rows are dropped) of the two.
-Relation merge(const Operands& operands, bool keepRowsOfB, std::string_view keyword) {
+// Both operands sorted together, A's rows before B's: each run of rows
+// with the same texts then holds A's copies of a row before B's. A union
+// keeps as many copies as the operand that has more, a difference A's
+// copies beyond those B has (none when B has as many), so that repeated rows
+// pair off one for one. The copies are the same text, so which rows of a
+// run stand for them does not show: the first ones do.
+Relation combine(const Operands& operands, bool keepRowsOfB, std::string_view keyword) {
   Relation a = operands.left->getRelation();
   Relation b = operands.right->getRelation();
   if (a.getColumns() != b.getColumns()) {
@@ -35,45 +38,30 @@ Relation merge(const Operands& operands, bool keepRowsOfB, std::string_view keyw
                               "; the second one's rows are read under the first one's columns",
                           operands.text);
   }
-  // Both operands under A's columns, so that one order sorts both and
-  // drives the merge: A's rows first, then B's.
-  const std::uint32_t rowsOfA = static_cast<std::uint32_t>(a.getN());
-  const std::uint32_t rowsOfB = static_cast<std::uint32_t>(b.getN());
+  // Both operands under A's columns, so that one order sorts both: A's
+  // rows first, then B's.
+  const std::size_t rowsOfA = a.getN();
   Relation both = Relation::concatenate(std::move(a), std::move(b));
-  std::vector<std::uint32_t> rowsA(rowsOfA);
-  std::iota(rowsA.begin(), rowsA.end(), 0);
-  std::vector<std::uint32_t> rowsB(rowsOfB);
-  std::iota(rowsB.begin(), rowsB.end(), rowsOfA);
-  const std::vector<std::uint32_t> fromA =
-      both.sortedPositions(std::move(rowsA), Relation::Repeats::Keep);
-  const std::vector<std::uint32_t> fromB =
-      both.sortedPositions(std::move(rowsB), Relation::Repeats::Keep);
+  std::vector<std::uint32_t> rows(both.getN());
+  std::iota(rows.begin(), rows.end(), 0);
+  const Relation::Sorted sorted = both.sortPositions(std::move(rows));
 
   std::vector<std::uint32_t> kept;
-  const auto append = [&](std::uint32_t row) {
-    if (kept.size() == MAX_ROW) {
+  for (std::size_t run = 0, next = 0; run < sorted.positions.size(); run = next) {
+    std::size_t copiesInA = 0;
+    for (next = run;
+         next < sorted.positions.size() && (next == run || sorted.repeatsPrevious[next]); ++next) {
+      copiesInA += sorted.positions[next] < rowsOfA ? 1 : 0;
+    }
+    const std::size_t copiesInB = next - run - copiesInA;
+    const std::size_t copies =
+        keepRowsOfB ? std::max(copiesInA, copiesInB) : copiesInA - std::min(copiesInA, copiesInB);
+    if (kept.size() + copies > MAX_ROW) {
       throw Error(std::string(keyword) + " gives more than " + std::to_string(MAX_ROW) + " rows",
                   operands.text);
     }
-    kept.push_back(row);
-  };
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (i < fromA.size() || j < fromB.size()) {
-    if (i == fromA.size() || (j < fromB.size() && both.precedes(fromB[j], fromA[i]))) {
-      if (keepRowsOfB) {
-        append(fromB[j]);
-      }
-      ++j;
-    } else if (j == fromB.size() || !both.sameTexts(fromA[i], fromB[j])) {
-      append(fromA[i++]);
-    } else {
-      if (keepRowsOfB) {
-        append(fromA[i]);
-      }
-      ++i;
-      ++j;
-    }
+    kept.insert(kept.end(), sorted.positions.begin() + static_cast<std::ptrdiff_t>(run),
+                sorted.positions.begin() + static_cast<std::ptrdiff_t>(run + copies));
   }
   both.keepRows(kept);
   return both;
@@ -82,11 +70,11 @@ Relation merge(const Operands& operands, bool keepRowsOfB, std::string_view keyw
 }  // namespace
 
 Relation Union::getRelation() const {
-  return merge(operands, true, "union");
+  return combine(operands, true, "union");
 }
 
 Relation Minus::getRelation() const {
-  return merge(operands, false, "minus");
+  return combine(operands, false, "minus");
 }
 
 }  // namespace raeval

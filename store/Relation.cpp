@@ -224,7 +224,7 @@ std::size_t Relation::hashTexts(std::size_t row) const {
   return hash;
 }
 
-bool Relation::precedes(std::size_t a, std::size_t b) const {
+int Relation::compare(std::size_t a, std::size_t b) const {
   Reader first(*this, a);
   Reader second(*this, b);
   for (std::size_t c = 0; c < getM(); ++c) {
@@ -237,21 +237,21 @@ bool Relation::precedes(std::size_t a, std::size_t b) const {
       order = compareBytes(first[c], second[c]);
     }
     if (order != 0) {
-      return order < 0;
+      return order;
     }
   }
   for (std::size_t c = 0; c < getM(); ++c) {
     if (const int order = compareBytes(first[c], second[c]); order != 0) {
-      return order < 0;
+      return order;
     }
   }
-  return false;
+  return 0;
 }
 
 void Relation::bubbleSort() {
   std::vector<std::uint32_t> order(getN());
   std::iota(order.begin(), order.end(), 0);
-  keepRows(sortedPositions(std::move(order), Repeats::Keep));
+  keepRows(sortPositions(std::move(order)).positions);
 }
 
 void Relation::write(const Sink& sink) const {

@@ -80,16 +80,22 @@ class Relation {
   bool sameTexts(std::size_t a, std::size_t b) const;
   // A hash of a row's texts, equal for rows of the same texts.
   std::size_t hashTexts(std::size_t row) const;
-  // A strict total order over rows: column by column, int columns by value
-  // and char columns by bytes; rows equal in every column (7 and 07 in an int
-  // column) are then ordered by the first field texts that differ, so that
-  // sorting and merging always agree with sameTexts.
-  bool precedes(std::size_t a, std::size_t b) const;
-  // Row positions in ascending order of their rows, equal rows (the same
-  // texts) in the order given; with Repeats::Drop, only the first of them.
-  enum class Repeats { Keep, Drop };
-  std::vector<std::uint32_t> sortedPositions(std::vector<std::uint32_t> positions,
-                                             Repeats repeats) const;
+  // A total order over rows, three-way (negative, zero, positive): column
+  // by column, int columns by value and char columns by bytes; rows equal in
+  // every column (7 and 07 in an int column) are then ordered by the first
+  // field texts that differ, so that only rows of the same texts compare
+  // equal. precedes is its strict order.
+  int compare(std::size_t a, std::size_t b) const;
+  bool precedes(std::size_t a, std::size_t b) const { return compare(a, b) < 0; }
+  // Row positions in ascending order of their rows (that of precedes),
+  // equal rows in ascending order of their positions; and for each, whether
+  // its row holds the same texts as the row before it, so that runs of equal
+  // rows are known without comparing rows again.
+  struct Sorted {
+    std::vector<std::uint32_t> positions;
+    std::vector<bool> repeatsPrevious;
+  };
+  Sorted sortPositions(std::vector<std::uint32_t> positions) const;
 
   // A stable ascending sort by precedes.
   void bubbleSort();

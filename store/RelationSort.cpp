@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "store/Relation.h"
@@ -15,8 +16,9 @@
 // of rows equal so far is sorted by a number per row read from the next
 // column (most significant first), and the rows that still tie form smaller
 // groups for the column after. The order is that of precedes, exactly, and
-// the rows that still tie after the last column are the repeats a project
-// drops, found without comparing a row with another.
+// the rows that still tie after the last column hold the same texts: the
+// repeats that project drops and union and minus pair off, found without
+// comparing a row with another.
 
 namespace raeval {
 
@@ -73,86 +75,112 @@ Key valueKey(std::string_view text) {
   return {static_cast<std::uint64_t>(toInteger(text)) ^ (std::uint64_t{1} << 63), 0};
 }
 
-// A row of a group being sorted: its key, then its remainder and its index
-// in the group in one number (so that rows of equal keys keep their order),
-// and the row.
-constexpr unsigned INDEX_BITS = 28;
+// A row of a group being sorted: its key, then its remainder and the row in
+// one number, so that rows of equal keys stay in the order of their
+// positions. Twelve bytes: the scratch space for 10000 rows stays below the
+// size for which malloc maps fresh pages.
+constexpr unsigned ROW_BITS = 28;
 
 struct Keyed {
-  std::uint64_t bytes;
+  std::uint32_t high;
+  std::uint32_t low;
   std::uint32_t tie;
-  std::uint32_t row;
 
-  std::uint32_t remaining() const { return tie >> INDEX_BITS; }
+  Keyed(Key key, std::uint32_t row)
+      : high(static_cast<std::uint32_t>(key.bytes >> 32)),
+        low(static_cast<std::uint32_t>(key.bytes)),
+        tie(key.remaining << ROW_BITS | row) {}
+  std::uint32_t row() const { return tie & ((1u << ROW_BITS) - 1); }
+  std::uint32_t remaining() const { return tie >> ROW_BITS; }
   bool operator<(const Keyed& other) const {
-    return bytes != other.bytes ? bytes < other.bytes : tie < other.tie;
+    return high != other.high ? high < other.high
+           : low != other.low ? low < other.low
+                              : tie < other.tie;
   }
   bool sameKey(const Keyed& other) const {
-    return bytes == other.bytes && remaining() == other.remaining();
+    return high == other.high && low == other.low && remaining() == other.remaining();
   }
 };
 
 // Rows at positions [begin, end) that are equal up to step `step` (and, in
 // that step's column, up to byte `offset`).
 struct Group {
-  std::size_t begin;
-  std::size_t end;
-  std::size_t step;
-  std::size_t offset;
+  std::uint32_t begin;
+  std::uint32_t end;
+  std::uint32_t step;
+  std::uint32_t offset;
 };
 
-// Marks a repeated row to be dropped once the sort is done.
-constexpr std::uint32_t DROPPED = static_cast<std::uint32_t>(-1);
+// Groups of this many rows are sorted by comparing them whole: a union of
+// operands that share half their rows makes thousands of pairs, each of
+// which would take a step per column otherwise. (Larger groups cost more
+// compared whole: comparisons cut the columns before the step again.)
+constexpr std::size_t FEW = 2;
 
 }  // namespace
 
-std::vector<std::uint32_t> Relation::sortedPositions(std::vector<std::uint32_t> positions,
-                                                     Repeats repeats) const {
-  if (positions.size() >= (std::size_t{1} << INDEX_BITS)) {
+Relation::Sorted Relation::sortPositions(std::vector<std::uint32_t> positions) const {
+  if (getN() >= (std::size_t{1} << ROW_BITS)) {
     throw std::length_error("too many rows to sort");
   }
   const std::vector<SortStep> steps = sortSteps(columns);
-  std::vector<Keyed> keyed(positions.size());
-  std::vector<Group> groups{{0, positions.size(), 0, 0}};
+  std::vector<bool> repeatsPrevious(positions.size());
+  std::vector<Keyed> keyed;
+  keyed.reserve(positions.size());
+  std::vector<Group> groups;
+  // Sorts a group whose rows are few, or that is done; puts it aside to be
+  // sorted by the next step otherwise.
+  const auto sortOrSetAside = [&](const Group& group) {
+    const auto begin = positions.begin() + group.begin;
+    const auto end = positions.begin() + group.end;
+    if (group.step == steps.size()) {
+      // Rows equal through the last step hold the same texts.
+      std::fill(repeatsPrevious.begin() + group.begin + 1, repeatsPrevious.begin() + group.end,
+                true);
+    } else if (group.end - group.begin > FEW) {
+      groups.push_back(group);
+    } else {
+      // An insertion sort: stable, so equal rows stay by position.
+      for (auto next = begin + 1; next < end; ++next) {
+        for (auto at = next; at != begin && compare(*at, *(at - 1)) < 0; --at) {
+          std::iter_swap(at, at - 1);
+        }
+      }
+      for (auto at = begin + 1; at < end; ++at) {
+        repeatsPrevious[static_cast<std::size_t>(at - positions.begin())] =
+            sameTexts(*(at - 1), *at);
+      }
+    }
+  };
+  // Equal rows end up in the order their positions had on entry to a step.
+  std::sort(positions.begin(), positions.end());
+  sortOrSetAside({0, static_cast<std::uint32_t>(positions.size()), 0, 0});
   while (!groups.empty()) {
     const Group group = groups.back();
     groups.pop_back();
-    const std::size_t size = group.end - group.begin;
-    if (size < 2) {
-      continue;
-    }
-    // Rows equal through the last step hold the same texts.
-    if (group.step == steps.size()) {
-      if (repeats == Repeats::Drop) {
-        std::fill(positions.begin() + static_cast<std::ptrdiff_t>(group.begin + 1),
-                  positions.begin() + static_cast<std::ptrdiff_t>(group.end), DROPPED);
-      }
-      continue;
-    }
     const SortStep step = steps[group.step];
-    for (std::size_t k = 0; k < size; ++k) {
-      const std::uint32_t row = positions[group.begin + k];
-      const std::string_view text = field(row, step.column);
-      const Key key = step.byBytes ? bytesKey(text, group.offset) : valueKey(text);
-      keyed[k] = {key.bytes, key.remaining << INDEX_BITS | static_cast<std::uint32_t>(k), row};
+    keyed.clear();
+    for (std::size_t k = group.begin; k < group.end; ++k) {
+      const std::string_view text = field(positions[k], step.column);
+      keyed.emplace_back(step.byBytes ? bytesKey(text, group.offset) : valueKey(text),
+                         positions[k]);
     }
-    const auto sorted = keyed.begin() + static_cast<std::ptrdiff_t>(size);
-    std::sort(keyed.begin(), sorted);
-    for (std::size_t k = 0, next = 0; k < size; k = next) {
-      positions[group.begin + k] = keyed[k].row;
+    std::sort(keyed.begin(), keyed.end());
+    const std::uint32_t size = group.end - group.begin;
+    for (std::uint32_t k = 0, next = 0; k < size; k = next) {
+      positions[group.begin + k] = keyed[k].row();
       for (next = k + 1; next < size && keyed[next].sameKey(keyed[k]); ++next) {
-        positions[group.begin + next] = keyed[next].row;
+        positions[group.begin + next] = keyed[next].row();
       }
       if (next - k > 1) {
-        groups.push_back(
+        sortOrSetAside(
             keyed[k].remaining() == MORE
                 ? Group{group.begin + k, group.begin + next, group.step, group.offset + CHUNK}
                 : Group{group.begin + k, group.begin + next, group.step + 1, 0});
       }
     }
   }
-  std::erase(positions, DROPPED);
-  return positions;
+  return {std::move(positions), std::move(repeatsPrevious)};
 }
 
 }  // namespace raeval

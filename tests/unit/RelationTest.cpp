@@ -72,8 +72,8 @@ TEST(Relation, SortIsStableAscendingAndTotal) {
   EXPECT_EQ(empty.getN(), 0u);
 }
 
-// Sorting a column at a time must give precedes' order exactly, stable by
-// the order the positions are given in: over values written differently
+// Sorting a column at a time must give precedes' order exactly, equal rows
+// by position, in whatever order the positions are given: over values written differently
 // (7, 07, +7), texts that share their first eight bytes or are each other's
 // prefixes, zero bytes, empty and missing fields.
 TEST(Relation, SortGivesTheOrderOfPrecedesStably) {
@@ -94,19 +94,19 @@ TEST(Relation, SortGivesTheOrderOfPrecedesStably) {
   std::vector<std::uint32_t> ascending(relation.getN());
   std::iota(ascending.begin(), ascending.end(), 0);
   std::vector<std::uint32_t> descending(ascending.rbegin(), ascending.rend());
+  std::vector<std::uint32_t> expected = ascending;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return relation.precedes(a, b); });
   for (const std::vector<std::uint32_t>& positions : {ascending, descending}) {
-    std::vector<std::uint32_t> expected = positions;
-    std::stable_sort(expected.begin(), expected.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return relation.precedes(a, b); });
-    EXPECT_EQ(relation.sortedPositions(positions, Relation::Repeats::Keep), expected);
-    // Dropping repeats keeps the first of each run of equal rows.
-    std::vector<std::uint32_t> firsts;
-    for (const std::uint32_t row : expected) {
-      if (firsts.empty() || !relation.sameTexts(firsts.back(), row)) {
-        firsts.push_back(row);
-      }
+    const Relation::Sorted sorted = relation.sortPositions(positions);
+    EXPECT_EQ(sorted.positions, expected);
+    // A row repeats the one before it exactly when their texts are the same.
+    ASSERT_EQ(sorted.repeatsPrevious.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      EXPECT_EQ(sorted.repeatsPrevious[k],
+                k > 0 && relation.sameTexts(expected[k - 1], expected[k]))
+          << k;
     }
-    EXPECT_EQ(relation.sortedPositions(positions, Relation::Repeats::Drop), firsts);
   }
 }
 
