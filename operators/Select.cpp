@@ -12,17 +12,28 @@ Select::Select(std::string_view arguments, ParseContext& context)
   cond = condCreate(condition, context);
 }
 
-Relation Select::getRelation() const {
-  Relation result = expr->getRelation();
-  const Columns& columns = result.getColumns();
-  cond->check(columns, warnings);
+namespace {
+
+// The positions of the rows for which `condition` holds. Out of line: a
+// row's reader takes 2 KiB of stack, which would otherwise sit in the
+// frame of every select of a nested query while its operand is evaluated.
+[[gnu::noinline]] std::vector<std::uint32_t> rowsWhere(const Condition& condition,
+                                                      const Relation& relation) {
   std::vector<std::uint32_t> kept;
-  for (std::size_t row = 0; row < result.getN(); ++row) {
-    if (cond->getValue(result.getRow(row), columns)) {
-      kept.push_back(static_cast<std::uint32_t>(row));
+  for (std::size_t position = 0; position < relation.getN(); ++position) {
+    if (condition.getValue(Row(relation, position), relation.getColumns())) {
+      kept.push_back(static_cast<std::uint32_t>(position));
     }
   }
-  result.keepRows(kept);
+  return kept;
+}
+
+}  // namespace
+
+Relation Select::getRelation() const {
+  Relation result = expr->getRelation();
+  cond->check(result.getColumns(), warnings);
+  result.keepRows(rowsWhere(*cond, result));
   result.setName("");
   return result;
 }

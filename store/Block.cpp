@@ -42,6 +42,36 @@ std::string_view Block::field(std::size_t line, std::size_t column) const {
   return Cursor(*this, line)[column];
 }
 
+std::optional<std::string_view> Block::fieldsAsWritten(std::size_t line, std::size_t first,
+                                                       std::size_t count) const {
+  const std::string_view text = lineText(line);
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < first; ++k) {
+    const std::size_t comma = text.find(',', start);
+    if (comma == std::string_view::npos) {
+      return std::nullopt;
+    }
+    start = comma + 1;
+  }
+  std::size_t end = start;
+  for (std::size_t k = 1;; ++k) {
+    const std::size_t comma = text.find(',', end);
+    if (k == count) {
+      end = comma == std::string_view::npos ? text.size() : comma;
+      break;
+    }
+    if (comma == std::string_view::npos) {
+      return std::nullopt;
+    }
+    end = comma + 1;
+  }
+  const std::string_view fields = text.substr(start, end - start);
+  if (fields.find(' ') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return fields;
+}
+
 Block::Cursor::Cursor(const Block& block, std::size_t line) : text(trim(block.lineText(line))) {
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,14 @@ class Block {
   // the field removed, fields split at every comma; empty when the line has
   // fewer fields. Only the first m fields of a line count.
   std::string_view field(std::size_t line, std::size_t column) const;
+
+  // Fields first, ..., first + count - 1 (count at least 1) of data line
+  // `line` as they stand in it, commas between, when that text is exactly
+  // those fields written out: when the line holds them all and no blank
+  // around one is to be removed. Nothing otherwise. Writing a row copies
+  // such a text whole rather than field by field.
+  std::optional<std::string_view> fieldsAsWritten(std::size_t line, std::size_t first,
+                                                  std::size_t count) const;
 
   // The fields of one data line, as field() gives them, cut as far as they
   // are asked for and no further: comparing rows mostly needs only the

@@ -5,6 +5,7 @@
 #include <functional>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -254,6 +255,21 @@ void Relation::bubbleSort() {
   keepRows(sortPositions(std::move(order)).positions);
 }
 
+std::vector<Relation::Span> Relation::spansOf(const Layout& layout) const {
+  std::vector<Span> spans;
+  for (std::size_t c = 0; c < getM(); ++c) {
+    const FieldSource source = layout.columnSources[c];
+    if (c > 0 && source.slot != FieldSource::NO_SLOT &&
+        source.slot == layout.columnSources[c - 1].slot &&
+        source.field == layout.columnSources[c - 1].field + 1) {
+      ++spans.back().count;
+    } else {
+      spans.push_back({c, 1});
+    }
+  }
+  return spans;
+}
+
 void Relation::write(const Sink& sink) const {
   // Lines are gathered a piece at a time, so that a large result is never
   // held whole; a small piece touches few fresh pages, and writing it costs
@@ -264,13 +280,37 @@ void Relation::write(const Sink& sink) const {
   out += name;
   out += definitionsOf(columns);
   out += '\n';
+  std::vector<std::vector<Span>> spans;
+  for (const Layout& layout : layouts) {
+    spans.push_back(spansOf(layout));
+  }
   for (std::size_t row = 0; row < getN(); ++row) {
-    Reader fields(*this, row);
-    for (std::size_t c = 0; c < getM(); ++c) {
-      if (c > 0) {
+    const Layout& layout = layoutOf(row);
+    std::optional<Reader> fields;
+    for (const Span& span : spans[layoutNumber(row)]) {
+      if (span.first > 0) {
         out += ',';
       }
-      out += fields[c];
+      const FieldSource source = layout.columnSources[span.first];
+      // A single field is cut by the row's reader, which cuts its line once.
+      const std::optional<std::string_view> text =
+          source.slot == FieldSource::NO_SLOT || span.count == 1
+              ? std::nullopt
+              : blocks[layout.slotBlocks[source.slot]]->fieldsAsWritten(lineOf(row, source.slot),
+                                                                        source.field, span.count);
+      if (text) {
+        out += *text;
+        continue;
+      }
+      if (!fields) {
+        fields.emplace(*this, row);
+      }
+      for (std::size_t c = span.first; c < span.first + span.count; ++c) {
+        if (c > span.first) {
+          out += ',';
+        }
+        out += (*fields)[c];
+      }
     }
     out += '\n';
     if (out.size() >= PIECE) {

@@ -10,7 +10,6 @@
 
 #include "store/Block.h"
 #include "store/Column.h"
-#include "store/Row.h"
 #include "store/Source.h"
 
 namespace raeval {
@@ -32,6 +31,8 @@ namespace raeval {
 // two operands of a union): each row then also holds the number of its
 // layout, the map from its columns to fields.
 class Relation {
+  struct Layout;
+
  public:
   Relation() = default;
   // The rows of a block, in its order, under its columns and no name.
@@ -56,10 +57,31 @@ class Relation {
   const std::string& getName() const { return name; }
   void setName(std::string newName) { name = std::move(newName); }
 
-  Row getRow(std::size_t position) const { return Row(*this, position); }
-
   // The field of row `row` in column `column`.
   std::string_view field(std::size_t row, std::size_t column) const;
+
+  // The fields of one row, each of its lines cut once and only as far as
+  // the fields asked for: comparing two rows mostly needs their first few,
+  // a condition a few of one row.
+  class Reader {
+   public:
+    Reader(const Relation& relation, std::size_t row);
+    std::string_view operator[](std::size_t column);
+
+   private:
+    // Lines of the first slots are cut by a cursor each; rows of more
+    // slots (products of many) cut the rest a field at a time. The cursors
+    // are made when first asked for, in storage left uninitialised: a
+    // reader is made for every comparison of a sort, and clearing the
+    // storage would cost more than the comparison.
+    static constexpr std::size_t CURSORS = 4;
+    static_assert(std::is_trivially_destructible_v<Block::Cursor>);
+    const Relation& relation;
+    std::size_t row;
+    const Layout& layout;
+    unsigned made = 0;  // one bit for each cursor made
+    alignas(Block::Cursor) unsigned char storage[CURSORS][sizeof(Block::Cursor)];
+  };
 
   // Keeps the rows at `positions`, in that order; a position may repeat.
   void keepRows(const std::vector<std::uint32_t>& positions);
@@ -134,27 +156,13 @@ class Relation {
     }
     return cells[row * stride() + (storesLayouts() ? 1 : 0) + slot];
   }
-  // The fields of one row, each of its lines cut once and only as far as
-  // the fields asked for: comparing two rows mostly needs their first few.
-  class Reader {
-   public:
-    Reader(const Relation& relation, std::size_t row);
-    std::string_view operator[](std::size_t column);
-
-   private:
-    // Lines of the first slots are cut by a cursor each; rows of more
-    // slots (products of many) cut the rest a field at a time. The cursors
-    // are made when first asked for, in storage left uninitialised: a
-    // reader is made for every comparison of a sort, and clearing the
-    // storage would cost more than the comparison.
-    static constexpr std::size_t CURSORS = 4;
-    static_assert(std::is_trivially_destructible_v<Block::Cursor>);
-    const Relation& relation;
-    std::size_t row;
-    const Layout& layout;
-    unsigned made = 0;  // one bit for each cursor made
-    alignas(Block::Cursor) unsigned char storage[CURSORS][sizeof(Block::Cursor)];
+  // Columns that come from consecutive fields of one line, in order: a row
+  // writes them as that line's text when it stands as written.
+  struct Span {
+    std::size_t first;  // the first column
+    std::size_t count;
   };
+  std::vector<Span> spansOf(const Layout& layout) const;
   // The position in `blocks` of `block`, added when it is new.
   std::uint32_t blockIndex(const std::shared_ptr<const Block>& block);
   // The layout `layout` of `from`, its blocks taken into this relation.

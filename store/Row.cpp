@@ -1,12 +1,6 @@
 #include "store/Row.h"
 
-#include "store/Relation.h"
-
 namespace raeval {
-
-std::string_view Row::operator[](std::size_t column) const {
-  return relation->field(index, column);
-}
 
 Row::Term Row::resolve(std::string_view term, const Columns& columns) const {
   for (std::size_t i = 0; i < columns.size(); ++i) {

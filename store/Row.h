@@ -4,10 +4,9 @@
 #include <string_view>
 
 #include "store/Column.h"
+#include "store/Relation.h"
 
 namespace raeval {
-
-class Relation;
 
 // The type of a quoted literal: it never equals a column's type but that of
 // a char(30) column.
@@ -19,10 +18,10 @@ inline constexpr int QUOTED_LITERAL_TYPE = 30;
 // column list that the caller holds.
 class Row {
  public:
-  Row(const Relation& relation, std::size_t index) : relation(&relation), index(index) {}
+  Row(const Relation& relation, std::size_t index) : fields(relation, index) {}
 
   // The field of column `column`.
-  std::string_view operator[](std::size_t column) const;
+  std::string_view operator[](std::size_t column) const { return fields[column]; }
 
   // A term of a condition as it stands for this row under `columns`. A term
   // that names a column (the first of that name) is the row's field and has
@@ -36,8 +35,9 @@ class Row {
   Term resolve(std::string_view term, const Columns& columns) const;
 
  private:
-  const Relation* relation;
-  std::size_t index;
+  // A condition asks for a few fields, some of them often: each is cut out
+  // of its line once.
+  mutable Relation::Reader fields;
 };
 
 }  // namespace raeval

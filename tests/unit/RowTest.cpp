@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "TableSupport.h"
@@ -49,6 +50,29 @@ TEST(Block, SplitsADataLineAtEveryComma) {
   }
 }
 
+// Consecutive fields are given as they stand in the line only when that text
+// is exactly those fields joined by commas.
+TEST(Block, GivesConsecutiveFieldsAsWrittenOnlyWhenTheyStandSo) {
+  using Text = std::optional<std::string_view>;
+  const struct {
+    std::string_view line;
+    std::size_t first;
+    std::size_t count;
+    Text text;
+  } cases[] = {
+      {"1,2,3,4,5\n", 0, 3, "1,2,3"},   {"1,2,3,4,5\n", 1, 2, "2,3"},
+      {"1,2,3\r\n", 1, 2, "2,3"},       {"1,2,3\r", 1, 2, "2,3\r"},
+      {"1,,3\n", 0, 3, "1,,3"},         {"1, 'x' ,3\n", 0, 2, std::nullopt},
+      {" 1,2,3\n", 0, 2, std::nullopt}, {"1,2,3 \n", 1, 2, std::nullopt},
+      {"a b,c\n", 0, 2, std::nullopt},  {"1\n", 0, 2, std::nullopt},
+      {"1,2\n", 2, 1, std::nullopt},    {"1,2,3 \n", 0, 2, "1,2"},
+  };
+  for (const auto& c : cases) {
+    const auto block = blockOf({"a int", "b int", "c int"}, c.line);
+    EXPECT_EQ(block->fieldsAsWritten(0, c.first, c.count), c.text) << c.line;
+  }
+}
+
 TEST(Block, FindsEveryLine) {
   EXPECT_EQ(blockOf({"a int"}, "")->getN(), 0u);
   EXPECT_EQ(blockOf({"a int"}, "1\n2\n\n3")->getN(), 4u);
@@ -59,7 +83,7 @@ TEST(Block, FindsEveryLine) {
 
 TEST(Row, ResolvesTermsByColumnNameOrTakesThemAsLiterals) {
   const Relation relation = relationOf({"a int", "name char(20)", "a char(3)"}, "1,'Smith',x\n");
-  const Row row = relation.getRow(0);
+  const Row row = Row(relation, 0);
   const struct {
     std::string_view term;
     int type;
