@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -217,12 +216,17 @@ bool Relation::sameTexts(std::size_t a, std::size_t b) const {
 }
 
 std::size_t Relation::hashTexts(std::size_t row) const {
+  // FNV-1a over the fields, each ended by a comma: inline and a few
+  // instructions a byte, where fields are a few bytes long.
   Reader fields(*this, row);
-  std::size_t hash = 0;
+  std::uint64_t hash = 0xcbf29ce484222325;
   for (std::size_t c = 0; c < getM(); ++c) {
-    hash = hash * 31 + std::hash<std::string_view>()(fields[c]);
+    for (const char byte : fields[c]) {
+      hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3;
+    }
+    hash = (hash ^ ',') * 0x100000001b3;
   }
-  return hash;
+  return static_cast<std::size_t>(hash);
 }
 
 int Relation::compare(std::size_t a, std::size_t b) const {

@@ -153,7 +153,9 @@ Relation::Sorted Relation::sortPositions(std::vector<std::uint32_t> positions) c
     }
   };
   // Equal rows end up in the order their positions had on entry to a step.
-  std::sort(positions.begin(), positions.end());
+  if (!std::is_sorted(positions.begin(), positions.end())) {
+    std::sort(positions.begin(), positions.end());
+  }
   sortOrSetAside({0, static_cast<std::uint32_t>(positions.size()), 0, 0});
   while (!groups.empty()) {
     const Group group = groups.back();
