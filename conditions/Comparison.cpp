@@ -24,7 +24,20 @@ void compConstructor(std::string_view arguments, std::string_view& left, std::st
   right = trim(arguments.substr(comma + 1));
 }
 
-void TermComparison::check(const Columns& columns, Warnings& warnings) const {
+TermComparison::TermComparison(std::string_view arguments) {
+  std::string_view leftText;
+  std::string_view rightText;
+  compConstructor(arguments, leftText, rightText);
+  left = Term(leftText);
+  right = Term(rightText);
+}
+
+namespace {
+
+// Warns when a comparison of these terms has, over a relation with these
+// columns, the same value for every row, or a term names several columns.
+void warnAbout(std::string_view left, std::string_view right, const Columns& columns,
+               Warnings& warnings) {
   const std::size_t leftColumns = countNamed(columns, left);
   const std::size_t rightColumns = countNamed(columns, right);
   // The place is both terms, from the first to the last.
@@ -64,23 +77,29 @@ void TermComparison::check(const Columns& columns, Warnings& warnings) const {
   }
 }
 
-bool EQ::getValue(const Row& row, const Columns& columns) const {
-  return row.resolve(left, columns).text == row.resolve(right, columns).text;
+}  // namespace
+
+void TermComparison::prepare(const Columns& columns, Warnings& warnings) {
+  left.resolve(columns);
+  right.resolve(columns);
+  warnAbout(left.getText(), right.getText(), columns, warnings);
 }
 
-bool NEQ::getValue(const Row& row, const Columns& columns) const {
-  return row.resolve(left, columns).text != row.resolve(right, columns).text;
+bool EQ::getValue(const Row& row) const {
+  return left.textIn(row) == right.textIn(row);
 }
 
-int OrderComparison::order(const Row& row, const Columns& columns) const {
-  const Row::Term a = row.resolve(left, columns);
-  const Row::Term b = row.resolve(right, columns);
-  if (a.type == INT_TYPE && b.type == INT_TYPE) {
-    const std::int64_t x = toInteger(a.text);
-    const std::int64_t y = toInteger(b.text);
+bool NEQ::getValue(const Row& row) const {
+  return left.textIn(row) != right.textIn(row);
+}
+
+int OrderComparison::order(const Row& row) const {
+  if (left.getType() == INT_TYPE && right.getType() == INT_TYPE) {
+    const std::int64_t x = left.numberIn(row);
+    const std::int64_t y = right.numberIn(row);
     return (x > y) - (x < y);
   }
-  return compareBytes(a.text, b.text);
+  return compareBytes(left.textIn(row), right.textIn(row));
 }
 
 namespace {

@@ -14,10 +14,11 @@ namespace raeval {
 class Comparison {
  public:
   virtual ~Comparison() = default;
-  virtual bool getValue(const Row& row, const Columns& columns) const = 0;
-  // Warns when, over a relation with these columns, the comparison has the
-  // same value for every row, or a term of it names several columns.
-  virtual void check(const Columns& columns, Warnings& warnings) const = 0;
+  // Resolves the terms for the rows of a relation with these columns, which
+  // getValue then tests; warns when, over such a relation, the comparison
+  // has the same value for every row, or a term of it names several columns.
+  virtual void prepare(const Columns& columns, Warnings& warnings) = 0;
+  virtual bool getValue(const Row& row) const = 0;
 };
 
 // Splits the argument text of a comparison at its comma into the two trimmed
@@ -26,29 +27,29 @@ class Comparison {
 void compConstructor(std::string_view arguments, std::string_view& left, std::string_view& right);
 
 // A comparison of two terms, which are fixed when the query is parsed and
-// resolved against each row as it is tested. The terms are views into the
-// query line, so that a warning can point at them.
+// resolved against the columns of the relation whose rows are tested. The
+// terms are views into the query line, so that a warning can point at them.
 class TermComparison : public Comparison {
  public:
-  void check(const Columns& columns, Warnings& warnings) const override;
+  void prepare(const Columns& columns, Warnings& warnings) override;
 
  protected:
-  explicit TermComparison(std::string_view arguments) { compConstructor(arguments, left, right); }
+  explicit TermComparison(std::string_view arguments);
 
-  std::string_view left;
-  std::string_view right;
+  Term left;
+  Term right;
 };
 
 class EQ : public TermComparison {
  public:
   explicit EQ(std::string_view arguments) : TermComparison(arguments) {}
-  bool getValue(const Row& row, const Columns& columns) const override;
+  bool getValue(const Row& row) const override;
 };
 
 class NEQ : public TermComparison {
  public:
   explicit NEQ(std::string_view arguments) : TermComparison(arguments) {}
-  bool getValue(const Row& row, const Columns& columns) const override;
+  bool getValue(const Row& row) const override;
 };
 
 // The ordering comparisons compare numbers as numbers: when both terms have
@@ -58,39 +59,31 @@ class OrderComparison : public TermComparison {
  protected:
   using TermComparison::TermComparison;
   // Negative, zero or positive as the left term is less, equal or greater.
-  int order(const Row& row, const Columns& columns) const;
+  int order(const Row& row) const;
 };
 
 class LT : public OrderComparison {
  public:
   explicit LT(std::string_view arguments) : OrderComparison(arguments) {}
-  bool getValue(const Row& row, const Columns& columns) const override {
-    return order(row, columns) < 0;
-  }
+  bool getValue(const Row& row) const override { return order(row) < 0; }
 };
 
 class LTE : public OrderComparison {
  public:
   explicit LTE(std::string_view arguments) : OrderComparison(arguments) {}
-  bool getValue(const Row& row, const Columns& columns) const override {
-    return order(row, columns) <= 0;
-  }
+  bool getValue(const Row& row) const override { return order(row) <= 0; }
 };
 
 class GT : public OrderComparison {
  public:
   explicit GT(std::string_view arguments) : OrderComparison(arguments) {}
-  bool getValue(const Row& row, const Columns& columns) const override {
-    return order(row, columns) > 0;
-  }
+  bool getValue(const Row& row) const override { return order(row) > 0; }
 };
 
 class GTE : public OrderComparison {
  public:
   explicit GTE(std::string_view arguments) : OrderComparison(arguments) {}
-  bool getValue(const Row& row, const Columns& columns) const override {
-    return order(row, columns) >= 0;
-  }
+  bool getValue(const Row& row) const override { return order(row) >= 0; }
 };
 
 // Turns a comparison text into its node. A text that is no call of a

@@ -11,14 +11,15 @@
 namespace raeval {
 
 // A node of a selection condition: decides for one row whether it is kept.
-// The row's column list is given with it: terms name columns.
+// Terms name columns: prepare resolves them for the rows of a relation with
+// these columns, which getValue then tests.
 class Condition {
  public:
   virtual ~Condition() = default;
-  virtual bool getValue(const Row& row, const Columns& columns) const = 0;
-  // Warns about the comparisons that, over a relation with these columns,
-  // have the same value for every row, or whose terms several columns carry.
-  virtual void check(const Columns& columns, Warnings& warnings) const = 0;
+  // Also warns about the comparisons that, over such a relation, have the
+  // same value for every row, or whose terms several columns carry.
+  virtual void prepare(const Columns& columns, Warnings& warnings) = 0;
+  virtual bool getValue(const Row& row) const = 0;
 };
 
 // A comparison as a condition. Without a comparison (its text was not
@@ -26,14 +27,12 @@ class Condition {
 class CondIdentity : public Condition {
  public:
   CondIdentity(std::string_view text, ParseContext& context) : comp(compCreate(text, context)) {}
-  bool getValue(const Row& row, const Columns& columns) const override {
-    return comp != nullptr && comp->getValue(row, columns);
-  }
-  void check(const Columns& columns, Warnings& warnings) const override {
+  void prepare(const Columns& columns, Warnings& warnings) override {
     if (comp != nullptr) {
-      comp->check(columns, warnings);
+      comp->prepare(columns, warnings);
     }
   }
+  bool getValue(const Row& row) const override { return comp != nullptr && comp->getValue(row); }
 
  private:
   std::unique_ptr<Comparison> comp;
@@ -51,12 +50,12 @@ class AND : public Condition {
   AND(std::string_view arguments, ParseContext& context) {
     condConstructor(arguments, context, "AND", cond1, cond2);
   }
-  bool getValue(const Row& row, const Columns& columns) const override {
-    return cond1->getValue(row, columns) && cond2->getValue(row, columns);
+  void prepare(const Columns& columns, Warnings& warnings) override {
+    cond1->prepare(columns, warnings);
+    cond2->prepare(columns, warnings);
   }
-  void check(const Columns& columns, Warnings& warnings) const override {
-    cond1->check(columns, warnings);
-    cond2->check(columns, warnings);
+  bool getValue(const Row& row) const override {
+    return cond1->getValue(row) && cond2->getValue(row);
   }
 
  private:
@@ -69,12 +68,12 @@ class OR : public Condition {
   OR(std::string_view arguments, ParseContext& context) {
     condConstructor(arguments, context, "OR", cond1, cond2);
   }
-  bool getValue(const Row& row, const Columns& columns) const override {
-    return cond1->getValue(row, columns) || cond2->getValue(row, columns);
+  void prepare(const Columns& columns, Warnings& warnings) override {
+    cond1->prepare(columns, warnings);
+    cond2->prepare(columns, warnings);
   }
-  void check(const Columns& columns, Warnings& warnings) const override {
-    cond1->check(columns, warnings);
-    cond2->check(columns, warnings);
+  bool getValue(const Row& row) const override {
+    return cond1->getValue(row) || cond2->getValue(row);
   }
 
  private:
@@ -87,12 +86,10 @@ class OR : public Condition {
 class NOT : public Condition {
  public:
   NOT(std::string_view arguments, ParseContext& context);
-  bool getValue(const Row& row, const Columns& columns) const override {
-    return !cond->getValue(row, columns);
+  void prepare(const Columns& columns, Warnings& warnings) override {
+    cond->prepare(columns, warnings);
   }
-  void check(const Columns& columns, Warnings& warnings) const override {
-    cond->check(columns, warnings);
-  }
+  bool getValue(const Row& row) const override { return !cond->getValue(row); }
 
  private:
   std::unique_ptr<Condition> cond;

@@ -18,10 +18,10 @@ namespace {
 // row's reader takes 2 KiB of stack, which would otherwise sit in the
 // frame of every select of a nested query while its operand is evaluated.
 [[gnu::noinline]] std::vector<std::uint32_t> rowsWhere(const Condition& condition,
-                                                      const Relation& relation) {
+                                                       const Relation& relation) {
   std::vector<std::uint32_t> kept;
   for (std::size_t position = 0; position < relation.getN(); ++position) {
-    if (condition.getValue(Row(relation, position), relation.getColumns())) {
+    if (condition.getValue(Row(relation, position))) {
       kept.push_back(static_cast<std::uint32_t>(position));
     }
   }
@@ -32,7 +32,7 @@ namespace {
 
 Relation Select::getRelation() const {
   Relation result = expr->getRelation();
-  cond->check(result.getColumns(), warnings);
+  cond->prepare(result.getColumns(), warnings);
   result.keepRows(rowsWhere(*cond, result));
   result.setName("");
   return result;

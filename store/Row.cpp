@@ -2,13 +2,17 @@
 
 namespace raeval {
 
-Row::Term Row::resolve(std::string_view term, const Columns& columns) const {
+void Term::resolve(const Columns& columns) {
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i].getName() == term) {
-      return {(*this)[i], columns[i].getType()};
+    if (columns[i].getName() == text) {
+      column = static_cast<std::uint32_t>(i);
+      type = columns[i].getType();
+      return;
     }
   }
-  return {term, !term.empty() && term.front() == '\'' ? QUOTED_LITERAL_TYPE : 0};
+  column = LITERAL;
+  type = !text.empty() && text.front() == '\'' ? QUOTED_LITERAL_TYPE : 0;
+  number = toInteger(text);
 }
 
 }  // namespace raeval

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "store/Column.h"
 #include "store/Relation.h"
+#include "store/Text.h"
 
 namespace raeval {
 
@@ -23,21 +25,39 @@ class Row {
   // The field of column `column`.
   std::string_view operator[](std::size_t column) const { return fields[column]; }
 
-  // A term of a condition as it stands for this row under `columns`. A term
-  // that names a column (the first of that name) is the row's field and has
-  // the column's type; any other term is a literal that stands for its own
-  // text, of type QUOTED_LITERAL_TYPE when it begins with a single quote and
-  // 0 (int) otherwise.
-  struct Term {
-    std::string_view text;
-    int type;
-  };
-  Term resolve(std::string_view term, const Columns& columns) const;
-
  private:
   // A condition asks for a few fields, some of them often: each is cut out
   // of its line once.
   mutable Relation::Reader fields;
+};
+
+// A term of a condition, as written in the query, and as it stands for the
+// rows of a relation once resolved against its columns. A term that names a
+// column (the first of that name) is the row's field and has the column's
+// type; any other term is a literal that stands for its own text, of type
+// QUOTED_LITERAL_TYPE when it begins with a single quote and 0 (int)
+// otherwise. Resolved once for all rows: a select tests every row, and a
+// name looked up or a literal read per row cost more than the test.
+class Term {
+ public:
+  explicit Term(std::string_view text = {}) : text(text) {}
+  // Resolves the term for the rows of a relation with these columns.
+  void resolve(const Columns& columns);
+
+  std::string_view getText() const { return text; }
+  int getType() const { return type; }
+  std::string_view textIn(const Row& row) const { return column == LITERAL ? text : row[column]; }
+  // The term's text read as a number, as atoi reads it.
+  std::int64_t numberIn(const Row& row) const {
+    return column == LITERAL ? number : toInteger(row[column]);
+  }
+
+ private:
+  static constexpr std::uint32_t LITERAL = static_cast<std::uint32_t>(-1);
+  std::string_view text;
+  std::uint32_t column = LITERAL;
+  int type = 0;
+  std::int64_t number = 0;  // a literal's
 };
 
 }  // namespace raeval

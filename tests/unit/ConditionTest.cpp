@@ -99,8 +99,9 @@ TEST_F(Parsing, OnlyAKeywordFollowedByAParenthesisIsOne) {
         "NOT EQ(a, 1)", "OR[EQ(a, 1), EQ(b, 9)]"}) {
     const std::string_view parsed = prepare(text);
     const Relation relation = testing::relationOf({"a int"}, "1\n");
-    EXPECT_FALSE(condCreate(parsed, *context)->getValue(Row(relation, 0), relation.getColumns()))
-        << text;
+    const std::unique_ptr<Condition> condition = condCreate(parsed, *context);
+    condition->prepare(relation.getColumns(), warnings);
+    EXPECT_FALSE(condition->getValue(Row(relation, 0))) << text;
     EXPECT_EQ(output, "SYNTAX ERROR! - unknown comparison: \"" + text + "\"\n");
   }
 }
@@ -112,7 +113,8 @@ class Evaluating : public Parsing {
   bool holds(const std::string& text) {
     const std::string_view parsed = prepare(text);
     const std::unique_ptr<Condition> condition = condCreate(parsed, *context);
-    return condition->getValue(Row(relation, 0), relation.getColumns());
+    condition->prepare(relation.getColumns(), warnings);
+    return condition->getValue(Row(relation, 0));
   }
 
   const Relation relation = testing::relationOf({"age int", "name char(20)", "n int", "w char(30)"},

@@ -81,9 +81,9 @@ TEST(Block, FindsEveryLine) {
   EXPECT_EQ(fieldsOf(*block, 2), Fields{"3"});
 }
 
-TEST(Row, ResolvesTermsByColumnNameOrTakesThemAsLiterals) {
+TEST(Row, TermsNameColumnsOrAreLiterals) {
   const Relation relation = relationOf({"a int", "name char(20)", "a char(3)"}, "1,'Smith',x\n");
-  const Row row = Row(relation, 0);
+  const Row row(relation, 0);
   const struct {
     std::string_view term;
     int type;
@@ -95,9 +95,11 @@ TEST(Row, ResolvesTermsByColumnNameOrTakesThemAsLiterals) {
       {"A", 0, "A"},           {"nam", 0, "nam"},
   };
   for (const auto& c : cases) {
-    const Row::Term term = row.resolve(c.term, relation.getColumns());
-    EXPECT_EQ(term.type, c.type) << c.term;
-    EXPECT_EQ(term.text, c.value) << c.term;
+    Term term(c.term);
+    term.resolve(relation.getColumns());
+    EXPECT_EQ(term.getType(), c.type) << c.term;
+    EXPECT_EQ(term.textIn(row), c.value) << c.term;
+    EXPECT_EQ(term.numberIn(row), toInteger(c.value)) << c.term;
   }
   EXPECT_EQ(row[2], "x");
 }
