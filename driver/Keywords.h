@@ -44,8 +44,11 @@ const Keyword<Base>* findKeyword(const Table& keywords, std::string_view word) {
 // blanks, "(" and the arguments up to its matching ")"), the keyword and the
 // argument text; an Error when text follows that ")"; none when the text is
 // no call of a keyword. So "products" is no call, and "LTE(" is never LT.
+// Out of line: taking the call apart needs stack room that would otherwise
+// stay in the frame of every level of a nested query while it parses the
+// levels below.
 template <class Base, class Table>
-std::optional<std::pair<const Keyword<Base>*, std::string_view>> findCall(
+[[gnu::noinline]] std::optional<std::pair<const Keyword<Base>*, std::string_view>> findCall(
     const Table& keywords, std::string_view text, const ParseContext& context) {
   const std::optional<ParseContext::Call> call = context.call(text);
   if (!call) {

@@ -33,17 +33,21 @@ void Rename::readNames(std::string_view renaming, const ParseContext& context) {
   names = columnNames(list, "rename");
 }
 
+void Rename::warnAboutCount(std::size_t given, std::size_t m) const {
+  warnings.add(WarningKind::RenameCount,
+               "rename gives " + counted(given, "name") + " for " + counted(m, "column") +
+                   (given < m ? "; the columns without one get an empty name"
+                              : "; the names beyond the columns are ignored"),
+               list);
+}
+
 Relation Rename::getRelation() const {
   Relation relation = expr->getRelation();
   const std::size_t m = relation.getM();
   // S() names no column at all, though it reads as one empty name.
   const std::size_t given = trim(list).empty() ? 0 : names.size();
   if (given != m) {
-    warnings.add(WarningKind::RenameCount,
-                 "rename gives " + counted(given, "name") + " for " + counted(m, "column") +
-                     (given < m ? "; the columns without one get an empty name"
-                                : "; the names beyond the columns are ignored"),
-                 list);
+    warnAboutCount(given, m);
   }
   relation.setName(newName);
   Columns columns = relation.getColumns();

@@ -22,6 +22,9 @@ class Rename : public Expression {
   // Reads S(c1, ..., ck). Apart from the constructor, whose stack frame
   // each level of nesting pays for.
   [[gnu::noinline]] void readNames(std::string_view renaming, const ParseContext& context);
+  // Warns that `given` names do not fit `m` columns. Apart from getRelation,
+  // for the same reason.
+  [[gnu::noinline]] void warnAboutCount(std::size_t given, std::size_t m) const;
 
   std::unique_ptr<Expression> expr;
   std::string newName;
