@@ -381,8 +381,14 @@ std::shared_ptr<const Block> Database::readBlock(std::string_view name,
       throw Error("relation " + quote(name) + " has more than " + std::to_string(MAX_ROW) +
                   " rows (line " + std::to_string(lineNumberAt(offset)) + ")");
     }
-    const std::size_t fields =
-        static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+    // One pass over the line for both questions, in a loop the compiler
+    // vectorises: this is most of the time spent reading a block.
+    std::size_t fields = 1;
+    unsigned char parenthesis = 0;
+    for (const char c : line) {
+      fields += static_cast<std::size_t>(c == ',');
+      parenthesis |= static_cast<unsigned char>(c == '(');
+    }
     if (fields > MAX_COLUMN) {
       throw Error("relation " + quote(name) + ", line " + std::to_string(lineNumberAt(offset)) +
                   ": more than " + std::to_string(MAX_COLUMN) + " fields");
@@ -391,7 +397,7 @@ std::shared_ptr<const Block> Database::readBlock(std::string_view name,
       surplus = surplus.value_or(offset);
       ++surplusLines;
     }
-    if (!headerLike && line.find('(') != std::string_view::npos && looksLikeHeader(line)) {
+    if (!headerLike && parenthesis && looksLikeHeader(line)) {
       headerLike = offset;
     }
     ++count;
