@@ -37,7 +37,9 @@ std::size_t lastColumnNamed(const Columns& columns, std::string_view name) {
 
 // The position of the first row of each combination of texts, in row
 // order; none once more than half of the rows are distinct, where sorting
-// them all and dropping repeats is cheaper. The table is open-addressed
+// them all and dropping repeats is cheaper, or when nearly all of the first
+// eighth of the rows are, which says that most rows will be (hashing them
+// first would be work thrown away). The table is open-addressed
 // over row positions, so nothing is allocated per row, and it grows with
 // the distinct rows, not with all.
 std::optional<std::vector<std::uint32_t>> firstOfEachText(const Relation& relation) {
@@ -61,22 +63,25 @@ std::optional<std::vector<std::uint32_t>> firstOfEachText(const Relation& relati
     into[at] = slot;
     return true;
   };
-  for (std::uint32_t row = 0; row < relation.getN(); ++row) {
-    if (!place(table, {static_cast<std::uint32_t>(relation.hashTexts(row)), row})) {
-      continue;
-    }
-    firsts.push_back(row);
-    if (2 * firsts.size() > relation.getN() && relation.getN() > SMALL) {
-      return std::nullopt;
-    }
-    if (2 * firsts.size() > table.size()) {
-      std::vector<Slot> larger(2 * table.size(), Slot{0, EMPTY});
-      for (const Slot& slot : table) {
-        if (slot.position != EMPTY) {
-          place(larger, slot);
+  const std::size_t n = relation.getN();
+  for (std::uint32_t row = 0; row < n; ++row) {
+    if (place(table, {static_cast<std::uint32_t>(relation.hashTexts(row)), row})) {
+      firsts.push_back(row);
+      if (2 * firsts.size() > table.size()) {
+        std::vector<Slot> larger(2 * table.size(), Slot{0, EMPTY});
+        for (const Slot& slot : table) {
+          if (slot.position != EMPTY) {
+            place(larger, slot);
+          }
         }
+        table = std::move(larger);
       }
-      table = std::move(larger);
+    }
+    const std::size_t seen = row + 1;
+    const bool mostDistinct =
+        2 * firsts.size() > n || (seen == n / 8 && 8 * firsts.size() > 7 * seen);
+    if (mostDistinct && n > SMALL) {
+      return std::nullopt;
     }
   }
   return firsts;
