@@ -111,11 +111,12 @@ struct Group {
   std::uint32_t offset;
 };
 
-// Groups of this many rows are sorted by comparing them whole: a union of
-// operands that share half their rows makes thousands of pairs, each of
-// which would take a step per column otherwise. (Larger groups cost more
-// compared whole: comparisons cut the columns before the step again.)
-constexpr std::size_t FEW = 2;
+// A pair of rows is ordered by comparing them whole, which also tells
+// whether they are the same: a union of operands that share half their
+// rows makes thousands of pairs, each of which would take a step per column
+// otherwise. (Larger groups cost more compared whole: comparisons cut the
+// columns before the step again.)
+constexpr std::size_t PAIR = 2;
 
 }  // namespace
 
@@ -128,28 +129,21 @@ Relation::Sorted Relation::sortPositions(std::vector<std::uint32_t> positions) c
   std::vector<Keyed> keyed;
   keyed.reserve(positions.size());
   std::vector<Group> groups;
-  // Sorts a group whose rows are few, or that is done; puts it aside to be
-  // sorted by the next step otherwise.
+  // Sorts a group that is done or a pair; puts it aside to be sorted by the
+  // next step otherwise.
   const auto sortOrSetAside = [&](const Group& group) {
-    const auto begin = positions.begin() + group.begin;
-    const auto end = positions.begin() + group.end;
     if (group.step == steps.size()) {
       // Rows equal through the last step hold the same texts.
       std::fill(repeatsPrevious.begin() + group.begin + 1, repeatsPrevious.begin() + group.end,
                 true);
-    } else if (group.end - group.begin > FEW) {
+    } else if (group.end - group.begin > PAIR) {
       groups.push_back(group);
-    } else {
-      // An insertion sort: stable, so equal rows stay by position.
-      for (auto next = begin + 1; next < end; ++next) {
-        for (auto at = next; at != begin && compare(*at, *(at - 1)) < 0; --at) {
-          std::iter_swap(at, at - 1);
-        }
+    } else if (group.end - group.begin == PAIR) {
+      const int order = compare(positions[group.begin], positions[group.begin + 1]);
+      if (order > 0) {
+        std::swap(positions[group.begin], positions[group.begin + 1]);
       }
-      for (auto at = begin + 1; at < end; ++at) {
-        repeatsPrevious[static_cast<std::size_t>(at - positions.begin())] =
-            sameTexts(*(at - 1), *at);
-      }
+      repeatsPrevious[group.begin + 1] = order == 0;
     }
   };
   // Equal rows end up in the order their positions had on entry to a step.
