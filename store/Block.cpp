@@ -8,22 +8,35 @@
 
 namespace raeval {
 
-Block::Block(Columns columns, Source::Held rows) : columns(std::move(columns)), rows(rows) {
-  const std::string_view text = this->rows.text;
-  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
-    throw Error("a relation's data lines hold more than 4 GiB");
-  }
-  starts.push_back(0);
-  if (text.empty()) {
-    return;
-  }
+namespace {
+
+// Calls `found` with the offset just past each line feed of `text`. By
+// memchr, which reads the text by the vector register.
+template <class Found>
+void forEachLineEnd(std::string_view text, Found found) {
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   for (const char* at = begin;
        (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at))));
        ++at) {
-    starts.push_back(static_cast<std::uint32_t>(at + 1 - begin));
+    found(static_cast<std::uint32_t>(at + 1 - begin));
   }
+}
+
+}  // namespace
+
+Block::Block(Columns columns, Source::Held rows) : columns(std::move(columns)), rows(rows) {
+  const std::string_view text = this->rows.text;
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    throw Error("a relation's data lines hold more than 4 GiB");
+  }
+  // The lines are counted first, so that the index is allocated once:
+  // growing it by doubling would touch twice its size in fresh pages.
+  std::size_t lineEnds = 0;
+  forEachLineEnd(text, [&](std::uint32_t) { ++lineEnds; });
+  starts.reserve(lineEnds + 2);
+  starts.push_back(0);
+  forEachLineEnd(text, [&](std::uint32_t after) { starts.push_back(after); });
   if (starts.back() != text.size()) {
     starts.push_back(static_cast<std::uint32_t>(text.size()));
   }
