@@ -42,15 +42,6 @@ Block::Block(Columns columns, Source::Held rows) : columns(std::move(columns)), 
   }
 }
 
-std::string_view Block::lineText(std::size_t line) const {
-  std::string_view text = rows.text.substr(starts[line], starts[line + 1] - starts[line]);
-  // A carriage return belongs to the line end only when a line feed follows.
-  if (text.ends_with('\n')) {
-    text.remove_suffix(text.ends_with("\r\n") ? 2 : 1);
-  }
-  return text;
-}
-
 std::string_view Block::field(std::size_t line, std::size_t column) const {
   return Cursor(*this, line)[column];
 }
@@ -83,9 +74,6 @@ std::optional<std::string_view> Block::fieldsAsWritten(std::size_t line, std::si
     return std::nullopt;
   }
   return fields;
-}
-
-Block::Cursor::Cursor(const Block& block, std::size_t line) : text(trim(block.lineText(line))) {
 }
 
 std::string_view Block::Cursor::cut(std::size_t column) {

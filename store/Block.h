@@ -9,6 +9,7 @@
 #include "store/Column.h"
 #include "store/Limits.h"
 #include "store/Source.h"
+#include "store/Text.h"
 
 namespace raeval {
 
@@ -47,7 +48,7 @@ class Block {
   // first few. Its arrays are left uninitialised, so making one is cheap.
   class Cursor {
    public:
-    Cursor(const Block& block, std::size_t line);
+    Cursor(const Block& block, std::size_t line) : text(trim(block.lineText(line))) {}
     std::string_view operator[](std::size_t column) {
       return column < found ? text.substr(starts[column], ends[column] - starts[column])
                             : cut(column);
@@ -66,8 +67,17 @@ class Block {
   };
 
  private:
-  // Data line `line` without its line end.
-  std::string_view lineText(std::size_t line) const;
+  // Data line `line` without its line end. Inline, as the cursor's
+  // constructor: a relation reaches a line for every comparison of a sort.
+  std::string_view lineText(std::size_t line) const {
+    const char* const begin = rows.text.data() + starts[line];
+    std::size_t size = starts[line + 1] - starts[line];
+    // A carriage return belongs to the line end only when a line feed follows.
+    if (size > 0 && begin[size - 1] == '\n') {
+      size -= size > 1 && begin[size - 2] == '\r' ? 2 : 1;
+    }
+    return {begin, size};
+  }
 
   Columns columns;
   Source::Held rows;
