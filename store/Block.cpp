@@ -14,6 +14,9 @@ namespace {
 // memchr, which reads the text by the vector register.
 template <class Found>
 void forEachLineEnd(std::string_view text, Found found) {
+  if (text.empty()) {
+    return;  // its data may be null, which memchr must not be given
+  }
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   for (const char* at = begin;

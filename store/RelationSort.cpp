@@ -77,8 +77,8 @@ Key valueKey(std::string_view text) {
 
 // A row of a group being sorted: its key, then its remainder and the row in
 // one number, so that rows of equal keys stay in the order of their
-// positions. Twelve bytes: the scratch space for 10000 rows stays below the
-// size for which malloc maps fresh pages.
+// positions. Three 32-bit numbers, no padding: every page of the scratch
+// space (120 KiB for 10000 rows) is a fresh one.
 constexpr unsigned ROW_BITS = 28;
 
 struct Keyed {
@@ -146,7 +146,8 @@ Relation::Sorted Relation::sortPositions(std::vector<std::uint32_t> positions) c
       repeatsPrevious[group.begin + 1] = order == 0;
     }
   };
-  // Equal rows end up in the order their positions had on entry to a step.
+  // Rows that tie stay in ascending order of position: the positions start
+  // in order, and each step breaks ties by row.
   if (!std::is_sorted(positions.begin(), positions.end())) {
     std::sort(positions.begin(), positions.end());
   }
