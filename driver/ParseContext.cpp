@@ -12,7 +12,16 @@ namespace raeval {
 ParseContext::ParseContext(Database& database, std::string_view queryLine, std::string& output,
                            Warnings& warnings)
     : database(database), line(queryLine), output(output), warnings(warnings) {
+  // Sized first: growing them by doubling would touch about twice the
+  // pages, and a deep query has thousands of entries.
+  const auto count = [&](char c) {
+    return static_cast<std::size_t>(std::count(line.begin(), line.end(), c));
+  };
+  commas.reserve(count(','));
+  parentheses.reserve(count('('));
+  closings.reserve(count(')'));
   std::vector<std::size_t> open;  // positions in `parentheses` still waiting for their ")"
+  open.reserve(parentheses.capacity());
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] == ',') {
       commas.emplace_back(open.size(), i);
