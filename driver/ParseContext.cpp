@@ -17,11 +17,12 @@ ParseContext::ParseContext(Database& database, std::string_view queryLine, std::
   const auto count = [&](char c) {
     return static_cast<std::size_t>(std::count(line.begin(), line.end(), c));
   };
+  const std::size_t openings = count('(');
   commas.reserve(count(','));
-  parentheses.reserve(count('('));
+  parentheses.reserve(openings);
   closings.reserve(count(')'));
   std::vector<std::size_t> open;  // positions in `parentheses` still waiting for their ")"
-  open.reserve(parentheses.capacity());
+  open.reserve(openings);
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] == ',') {
       commas.emplace_back(open.size(), i);

@@ -1,7 +1,6 @@
 #include "operators/Project.h"
 
 #include <cstdint>
-#include <functional>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -118,16 +117,16 @@ Relation Project::getRelation() const {
   }
   result.keepColumns(positions);
   result.setName("");
-  // Few distinct rows are found by hashing, before sorting them; many by
-  // sorting all rows, which drops the repeats on the way. Both keep the
+  // Few distinct rows are found by hashing, and then sorted; many by
+  // sorting all rows, which finds the repeats on the way. Both keep the
   // first of equal rows.
-  std::vector<std::uint32_t> rows;
-  if (auto firsts = firstOfEachText(result)) {
-    rows = std::move(*firsts);
-  } else {
-    rows.resize(result.getN());
-    std::iota(rows.begin(), rows.end(), 0);
+  if (const auto firsts = firstOfEachText(result)) {
+    result.keepRows(*firsts);
+    result.bubbleSort();
+    return result;
   }
+  std::vector<std::uint32_t> rows(result.getN());
+  std::iota(rows.begin(), rows.end(), 0);
   const Relation::Sorted sorted = result.sortPositions(std::move(rows));
   std::vector<std::uint32_t> kept;
   for (std::size_t k = 0; k < sorted.positions.size(); ++k) {

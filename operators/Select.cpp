@@ -32,6 +32,8 @@ namespace {
 
 Relation Select::getRelation() const {
   Relation result = expr->getRelation();
+  // The condition is made ready for this relation's columns: a select is
+  // evaluated once, and its condition belongs to it alone.
   cond->prepare(result.getColumns(), warnings);
   result.keepRows(rowsWhere(*cond, result));
   result.setName("");

@@ -37,8 +37,9 @@ class Block {
 
   // Fields first, ..., first + count - 1 (count at least 1) of data line
   // `line` as they stand in it, commas between, when that text is exactly
-  // those fields written out: when the line holds them all and no blank
-  // around one is to be removed. Nothing otherwise. Writing a row copies
+  // those fields written out: when the line holds them all and the text
+  // holds no blank (so none is to be removed around a field). Nothing
+  // otherwise. Writing a row copies
   // such a text whole rather than field by field.
   std::optional<std::string_view> fieldsAsWritten(std::size_t line, std::size_t first,
                                                   std::size_t count) const;

@@ -1,14 +1,12 @@
 #include "store/Relation.h"
 
 #include <algorithm>
-#include <array>
 #include <new>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
-#include "store/Limits.h"
 #include "store/Text.h"
 
 namespace raeval {
@@ -226,7 +224,11 @@ std::size_t Relation::hashTexts(std::size_t row) const {
     }
     hash = (hash ^ ',') * 0x100000001b3;
   }
-  return static_cast<std::size_t>(hash);
+  // FNV's low bits depend on the low bits of the bytes alone, and a table
+  // indexes by its low bits: mix the high ones in.
+  hash ^= hash >> 32;
+  hash *= 0x9e3779b97f4a7c15;
+  return static_cast<std::size_t>(hash ^ hash >> 29);
 }
 
 int Relation::compare(std::size_t a, std::size_t b) const {

@@ -110,10 +110,9 @@ class Relation {
   int compare(std::size_t a, std::size_t b) const;
   bool precedes(std::size_t a, std::size_t b) const { return compare(a, b) < 0; }
   // The row positions (each row at most once) in ascending order of their
-  // rows (that of precedes),
-  // equal rows in ascending order of their positions; and for each, whether
-  // its row holds the same texts as the row before it, so that runs of equal
-  // rows are known without comparing rows again.
+  // rows (that of compare), equal rows in ascending order of position; and
+  // for each, whether its row holds the same texts as the row before it, so
+  // that runs of equal rows are known without comparing rows again.
   struct Sorted {
     std::vector<std::uint32_t> positions;
     std::vector<bool> repeatsPrevious;

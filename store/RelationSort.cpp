@@ -9,16 +9,14 @@
 
 // Sorting rows, a column at a time.
 //
-// A comparison sort that compares whole rows cuts the fields it needs out of
-// two lines at every comparison: for 10000 rows of 50 columns whose first
-// columns hold few values, that was 140 million instructions, most of a
-// run. Here each row's field is cut once per column it is sorted by: a group
-// of rows equal so far is sorted by a number per row read from the next
-// column (most significant first), and the rows that still tie form smaller
-// groups for the column after. The order is that of precedes, exactly, and
-// the rows that still tie after the last column hold the same texts: the
-// repeats that project drops and union and minus pair off, found without
-// comparing a row with another.
+// A comparison sort of whole rows cuts the fields it compares out of two
+// lines at every comparison, a dozen times a row. Here each row's field is
+// cut once per column it is sorted by: a group of rows equal so far is
+// sorted by a number per row read from the next column (most significant
+// first), and the rows that still tie form smaller groups for the column
+// after. The order is that of compare, exactly, and the rows that still tie
+// after the last column hold the same texts: the repeats that project drops
+// and union and minus pair off, found without comparing a row with another.
 
 namespace raeval {
 
@@ -47,11 +45,11 @@ std::vector<SortStep> sortSteps(const Columns& columns) {
   return steps;
 }
 
-// A text's key from byte `offset` on: its next eight bytes, the first most
-// significant, padded with zeros; and how many bytes remain, MORE standing
-// for more than eight. Keys then remainders order texts as compareBytes
-// does; texts of equal keys and remainders up to eight are equal, those of
-// MORE are told apart by the bytes after these eight.
+// A text's key: its first eight bytes, the first most significant, padded
+// with zeros; and how many bytes it has, MORE standing for more than eight.
+// Keys then lengths order texts as compareBytes does; texts of equal keys
+// and lengths up to eight are equal, those of MORE are told apart by
+// comparing them whole.
 constexpr std::uint32_t CHUNK = 8;
 constexpr std::uint32_t MORE = CHUNK + 1;
 
@@ -59,14 +57,14 @@ struct Key {
   std::uint64_t bytes = 0;
   std::uint32_t remaining = 0;
 };
+static_assert(CHUNK == sizeof Key::bytes);
 
-Key bytesKey(std::string_view text, std::size_t offset) {
+Key bytesKey(std::string_view text) {
   Key key;
-  for (std::size_t i = offset; i < offset + CHUNK; ++i) {
+  for (std::size_t i = 0; i < CHUNK; ++i) {
     key.bytes = key.bytes << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
   }
-  key.remaining = static_cast<std::uint32_t>(
-      std::min<std::size_t>(text.size() - std::min(offset, text.size()), MORE));
+  key.remaining = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), MORE));
   return key;
 }
 
@@ -75,11 +73,12 @@ Key valueKey(std::string_view text) {
   return {static_cast<std::uint64_t>(toInteger(text)) ^ (std::uint64_t{1} << 63), 0};
 }
 
-// A row of a group being sorted: its key, then its remainder and the row in
+// A row of a group being sorted: its key, then its length and the row in
 // one number, so that rows of equal keys stay in the order of their
-// positions. Three 32-bit numbers, no padding: every page of the scratch
-// space (120 KiB for 10000 rows) is a fresh one.
+// positions. Twelve bytes, no padding: the scratch space is fresh memory,
+// whose every page costs as much as sorting a few hundred rows.
 constexpr unsigned ROW_BITS = 28;
+static_assert(MORE < 1u << (32 - ROW_BITS));
 
 struct Keyed {
   std::uint32_t high;
@@ -102,21 +101,27 @@ struct Keyed {
   }
 };
 
-// Rows at positions [begin, end) that are equal up to step `step` (and, in
-// that step's column, up to byte `offset`).
+// A row of a group of long texts being sorted: its text, then the row.
+struct Texted {
+  std::string_view text;
+  std::uint32_t position;
+
+  std::uint32_t row() const { return position; }
+  bool operator<(const Texted& other) const {
+    const int order = compareBytes(text, other.text);
+    return order != 0 ? order < 0 : position < other.position;
+  }
+};
+
+// Rows at positions [begin, end) that are equal up to step `step`; when
+// `longTexts`, also in that step's column as far as their first eight bytes,
+// all of them having more.
 struct Group {
   std::uint32_t begin;
   std::uint32_t end;
   std::uint32_t step;
-  std::uint32_t offset;
+  bool longTexts;
 };
-
-// A pair of rows is ordered by comparing them whole, which also tells
-// whether they are the same: a union of operands that share half their
-// rows makes thousands of pairs, each of which would take a step per column
-// otherwise. (Larger groups cost more compared whole: comparisons cut the
-// columns before the step again.)
-constexpr std::size_t PAIR = 2;
 
 }  // namespace
 
@@ -126,19 +131,21 @@ Relation::Sorted Relation::sortPositions(std::vector<std::uint32_t> positions) c
   }
   const std::vector<SortStep> steps = sortSteps(columns);
   std::vector<bool> repeatsPrevious(positions.size());
-  std::vector<Keyed> keyed;
-  keyed.reserve(positions.size());
   std::vector<Group> groups;
-  // Sorts a group that is done or a pair; puts it aside to be sorted by the
-  // next step otherwise.
+  // Marks the rows of a group that is done, orders a pair, and puts a group
+  // of more rows aside to be sorted by the next step.
   const auto sortOrSetAside = [&](const Group& group) {
     if (group.step == steps.size()) {
       // Rows equal through the last step hold the same texts.
-      std::fill(repeatsPrevious.begin() + group.begin + 1, repeatsPrevious.begin() + group.end,
-                true);
-    } else if (group.end - group.begin > PAIR) {
+      for (std::size_t k = group.begin + 1; k < group.end; ++k) {
+        repeatsPrevious[k] = true;
+      }
+    } else if (group.end - group.begin > 2) {
       groups.push_back(group);
-    } else if (group.end - group.begin == PAIR) {
+    } else if (group.end - group.begin == 2) {
+      // A pair is ordered by comparing it whole, which also tells whether
+      // it repeats: operands that share half their rows make thousands of
+      // pairs, each of which would take a step per column otherwise.
       const int order = compare(positions[group.begin], positions[group.begin + 1]);
       if (order > 0) {
         std::swap(positions[group.begin], positions[group.begin + 1]);
@@ -151,31 +158,57 @@ Relation::Sorted Relation::sortPositions(std::vector<std::uint32_t> positions) c
   if (!std::is_sorted(positions.begin(), positions.end())) {
     std::sort(positions.begin(), positions.end());
   }
-  sortOrSetAside({0, static_cast<std::uint32_t>(positions.size()), 0, 0});
+  sortOrSetAside({0, static_cast<std::uint32_t>(positions.size()), 0, false});
+  // Writes a sorted group's rows back in their order, each `sorted` entry
+  // having a row(), and sorts or sets aside each run of entries that `tie`.
+  const auto writeBack = [&](const Group& group, const auto& sorted, const auto& tie,
+                             const auto& groupOfRun) {
+    const std::uint32_t size = group.end - group.begin;
+    for (std::uint32_t k = 0, next = 0; k < size; k = next) {
+      positions[group.begin + k] = sorted[k].row();
+      for (next = k + 1; next < size && tie(sorted[next], sorted[k]); ++next) {
+        positions[group.begin + next] = sorted[next].row();
+      }
+      if (next - k > 1) {
+        sortOrSetAside(groupOfRun(group.begin + k, group.begin + next, sorted[k]));
+      }
+    }
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(positions.size());
+  std::vector<Texted> texted;
   while (!groups.empty()) {
     const Group group = groups.back();
     groups.pop_back();
     const SortStep step = steps[group.step];
+    if (group.longTexts) {
+      // Texts alike in their first eight bytes are sorted by comparing them
+      // whole, each cut once: cutting them again for every eight bytes
+      // would cost the square of their length.
+      texted.clear();
+      for (std::size_t k = group.begin; k < group.end; ++k) {
+        texted.push_back({field(positions[k], step.column), positions[k]});
+      }
+      std::sort(texted.begin(), texted.end());
+      writeBack(
+          group, texted, [](const Texted& a, const Texted& b) { return a.text == b.text; },
+          [&](std::uint32_t begin, std::uint32_t end, const Texted&) {
+            return Group{begin, end, group.step + 1, false};
+          });
+      continue;
+    }
     keyed.clear();
     for (std::size_t k = group.begin; k < group.end; ++k) {
       const std::string_view text = field(positions[k], step.column);
-      keyed.emplace_back(step.byBytes ? bytesKey(text, group.offset) : valueKey(text),
-                         positions[k]);
+      keyed.emplace_back(step.byBytes ? bytesKey(text) : valueKey(text), positions[k]);
     }
     std::sort(keyed.begin(), keyed.end());
-    const std::uint32_t size = group.end - group.begin;
-    for (std::uint32_t k = 0, next = 0; k < size; k = next) {
-      positions[group.begin + k] = keyed[k].row();
-      for (next = k + 1; next < size && keyed[next].sameKey(keyed[k]); ++next) {
-        positions[group.begin + next] = keyed[next].row();
-      }
-      if (next - k > 1) {
-        sortOrSetAside(
-            keyed[k].remaining() == MORE
-                ? Group{group.begin + k, group.begin + next, group.step, group.offset + CHUNK}
-                : Group{group.begin + k, group.begin + next, group.step + 1, 0});
-      }
-    }
+    writeBack(
+        group, keyed, [](const Keyed& a, const Keyed& b) { return a.sameKey(b); },
+        [&](std::uint32_t begin, std::uint32_t end, const Keyed& run) {
+          const bool longTexts = run.remaining() == MORE;
+          return Group{begin, end, group.step + (longTexts ? 0u : 1u), longTexts};
+        });
   }
   return {std::move(positions), std::move(repeatsPrevious)};
 }

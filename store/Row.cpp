@@ -2,6 +2,12 @@
 
 namespace raeval {
 
+Term::Term(std::string_view text)
+    : text(text),
+      type(!text.empty() && text.front() == '\'' ? QUOTED_LITERAL_TYPE : 0),
+      number(toInteger(text)) {
+}
+
 void Term::resolve(const Columns& columns) {
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (columns[i].getName() == text) {
@@ -10,9 +16,7 @@ void Term::resolve(const Columns& columns) {
       return;
     }
   }
-  column = LITERAL;
-  type = !text.empty() && text.front() == '\'' ? QUOTED_LITERAL_TYPE : 0;
-  number = toInteger(text);
+  *this = Term(text);
 }
 
 }  // namespace raeval

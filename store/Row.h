@@ -40,7 +40,8 @@ class Row {
 // name looked up or a literal read per row cost more than the test.
 class Term {
  public:
-  explicit Term(std::string_view text = {}) : text(text) {}
+  // A term not yet resolved is a literal.
+  explicit Term(std::string_view text = {});
   // Resolves the term for the rows of a relation with these columns.
   void resolve(const Columns& columns);
 

@@ -73,24 +73,8 @@ TEST(Relation, SortIsStableAscendingAndTotal) {
 }
 
 // Sorting a column at a time must give precedes' order exactly, equal rows
-// by position, in whatever order the positions are given: over values written differently
-// (7, 07, +7), texts that share their first eight bytes or are each other's
-// prefixes, zero bytes, empty and missing fields.
-TEST(Relation, SortGivesTheOrderOfPrecedesStably) {
-  const std::string_view fields[] = {
-      "",          "7",          "07",       "+7",           "-3", "abcdefgh",
-      "abcdefghi", "abcdefghij", "abcdefgi", "abcdefgh\x01", "ab", std::string_view("ab\0", 3),
-      "B",         "10"};
-  std::mt19937 random(7);
-  std::string lines;
-  for (int row = 0; row < 400; ++row) {
-    const int count = 1 + static_cast<int>(random() % 4);
-    for (int c = 0; c < count; ++c) {
-      lines += (c > 0 ? "," : "") + std::string(fields[random() % std::size(fields)]);
-    }
-    lines += '\n';
-  }
-  const Relation relation = relationOf({"a char(12)", "b int", "c char(3)", "d int"}, lines);
+// by position, in whatever order the positions are given.
+void expectSortedAsByPrecedes(const Relation& relation) {
   std::vector<std::uint32_t> ascending(relation.getN());
   std::iota(ascending.begin(), ascending.end(), 0);
   std::vector<std::uint32_t> descending(ascending.rbegin(), ascending.rend());
@@ -107,6 +91,36 @@ TEST(Relation, SortGivesTheOrderOfPrecedesStably) {
                 k > 0 && relation.sameTexts(expected[k - 1], expected[k]))
           << k;
     }
+  }
+}
+
+// Over values written differently (7, 07, +7), texts that share their first
+// eight bytes or are each other's prefixes, zero bytes, empty and missing
+// fields, and rows laid out in several ways.
+TEST(Relation, SortGivesTheOrderOfPrecedesStably) {
+  const std::string_view fields[] = {
+      "",          "7",          "07",       "+7",           "-3", "abcdefgh",
+      "abcdefghi", "abcdefghij", "abcdefgi", "abcdefgh\x01", "ab", std::string_view("ab\0", 3),
+      "B",         "10"};
+  std::mt19937 random(7);
+  std::string lines;
+  for (int row = 0; row < 400; ++row) {
+    const int count = 1 + static_cast<int>(random() % 4);
+    for (int c = 0; c < count; ++c) {
+      lines += (c > 0 ? "," : "") + std::string(fields[random() % std::size(fields)]);
+    }
+    lines += '\n';
+  }
+  const Relation single = relationOf({"a char(12)", "b int", "c char(3)", "d int"}, lines);
+  // The same rows, and more, in rows laid out three ways: a product's rows
+  // (two lines each) after a relation's, both read under its columns.
+  const std::string firstLines = lines.substr(0, lines.find('\n', 200) + 1);
+  const Relation halves = Relation::product(relationOf({"a char(12)", "b int"}, lines),
+                                            relationOf({"c char(3)"}, firstLines));
+  const Relation mixed = Relation::concatenate(Relation::concatenate(single, halves),
+                                               relationOf({"a char(12)"}, lines));
+  for (const Relation* relation : {&single, &mixed}) {
+    expectSortedAsByPrecedes(*relation);
   }
 }
 
