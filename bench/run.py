@@ -2,9 +2,10 @@
 """Times raeval against the sqlite3 shell and against cat on the workloads
 of generate.py, and checks that raeval's rows equal sqlite3's.
 
-Each command runs as a whole process, several times, under hyperfine; the
-table shows the median wall time, the peak resident memory of one run and
-the median minor page faults of three, as /usr/bin/time reports them. Page
+Each command runs as a whole process, several times, the commands taking
+turns; the table shows the median wall time (less that of starting a
+shell), the peak resident memory of one run and the median minor page
+faults of three, as /usr/bin/time reports them. Page
 faults are the steady figure where times are noisy: on this machine kind a
 fresh page costs 11 to 15 us. The last column says which targets a workload
 misses, if any.
@@ -13,9 +14,9 @@ misses, if any.
 """
 
 import argparse
-import json
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import time
@@ -25,14 +26,28 @@ ROOT = os.path.dirname(HERE)
 MIB = 1024 * 1024
 
 
-def timed(commands, cwd, runs):
-    """Median wall seconds of each shell command, by hyperfine."""
-    report = os.path.join(cwd, "hyperfine.json")
-    subprocess.run(["hyperfine", "--style", "none", "--warmup", "2", "--runs", str(runs),
-                    "--export-json", report] + commands, cwd=cwd, check=True,
-                   stdout=subprocess.DEVNULL)
-    with open(report) as f:
-        return [result["median"] for result in json.load(f)["results"]]
+def timed(commands, cwd, runs, warmup=2):
+    """Median wall seconds of each shell command. The commands take turns,
+    run by run, so that the machine's drift (large here: the same command
+    varies by a third from one minute to the next) touches them alike; the
+    median time of a shell that does nothing is taken off each, as hyperfine
+    does."""
+    def once(command):
+        start = time.perf_counter()
+        subprocess.run(["sh", "-c", command], cwd=cwd, check=True, stdout=subprocess.DEVNULL)
+        return time.perf_counter() - start
+
+    empty = []
+    samples = [[] for _ in commands]
+    for turn in range(warmup + runs):
+        shell = once("")
+        times = [once(command) for command in commands]
+        if turn >= warmup:
+            empty.append(shell)
+            for sample, seconds in zip(samples, times):
+                sample.append(seconds)
+    shell = statistics.median(empty)
+    return [statistics.median(sample) - shell for sample in samples]
 
 
 # Targets per workload: raeval/cat, raeval/sqlite3 and minor page faults,
@@ -109,7 +124,7 @@ def scale_missed(name, to_cat, peak):
 
 
 def install_missing_tools():
-    needed = {"sqlite3": "sqlite3", "hyperfine": "hyperfine", "/usr/bin/time": "time"}
+    needed = {"sqlite3": "sqlite3", "/usr/bin/time": "time"}
     missing = [package for tool, package in needed.items() if shutil.which(tool) is None]
     if missing:
         print(f"installing {' '.join(missing)}", file=sys.stderr)
