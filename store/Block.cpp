@@ -1,5 +1,6 @@
 #include "store/Block.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -52,6 +53,12 @@ std::string_view Block::field(std::size_t line, std::size_t column) const {
 std::optional<std::string_view> Block::fieldsAsWritten(std::size_t line, std::size_t first,
                                                        std::size_t count) const {
   const std::string_view text = lineText(line);
+  // Most rows written are all the fields of a line: then one count of its
+  // commas, where finding them one by one costs a call each.
+  if (first == 0 && count == getM() &&
+      static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) == count - 1) {
+    return text.find(' ') == std::string_view::npos ? std::optional(text) : std::nullopt;
+  }
   std::size_t start = 0;
   for (std::size_t k = 0; k < first; ++k) {
     const std::size_t comma = text.find(',', start);

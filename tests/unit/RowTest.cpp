@@ -65,7 +65,9 @@ TEST(Block, GivesConsecutiveFieldsAsWrittenOnlyWhenTheyStandSo) {
       {"1,,3\n", 0, 3, "1,,3"},         {"1, 'x' ,3\n", 0, 2, std::nullopt},
       {" 1,2,3\n", 0, 2, std::nullopt}, {"1,2,3 \n", 1, 2, std::nullopt},
       {"a b,c\n", 0, 2, std::nullopt},  {"1\n", 0, 2, std::nullopt},
-      {"1,2\n", 2, 1, std::nullopt},    {"1,2,3 \n", 0, 2, "1,2"},
+      {"1,2\n", 2, 1, std::nullopt},    {"1,2\n", 0, 3, std::nullopt},
+      {"1,2,3\n", 0, 3, "1,2,3"},       {"1,2, 3\n", 0, 3, std::nullopt},
+      {"1,2,3 \n", 0, 2, "1,2"},
   };
   for (const auto& c : cases) {
     const auto block = blockOf({"a int", "b int", "c int"}, c.line);
