@@ -216,18 +216,22 @@ bool Relation::sameTexts(std::size_t a, std::size_t b) const {
 std::size_t Relation::hashTexts(std::size_t row) const {
   // FNV-1a over the fields, each ended by a comma: inline and a few
   // instructions a byte, where fields are a few bytes long.
+  constexpr std::uint64_t FNV_OFFSET_BASIS = 0xcbf29ce484222325;
+  constexpr std::uint64_t FNV_PRIME = 0x100000001b3;
+  // 2^64 divided by the golden ratio: multiplying by it spreads bits.
+  constexpr std::uint64_t GOLDEN = 0x9e3779b97f4a7c15;
   Reader fields(*this, row);
-  std::uint64_t hash = 0xcbf29ce484222325;
+  std::uint64_t hash = FNV_OFFSET_BASIS;
   for (std::size_t c = 0; c < getM(); ++c) {
     for (const char byte : fields[c]) {
-      hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3;
+      hash = (hash ^ static_cast<unsigned char>(byte)) * FNV_PRIME;
     }
-    hash = (hash ^ ',') * 0x100000001b3;
+    hash = (hash ^ ',') * FNV_PRIME;
   }
   // FNV's low bits depend on the low bits of the bytes alone, and a table
   // indexes by its low bits: mix the high ones in.
   hash ^= hash >> 32;
-  hash *= 0x9e3779b97f4a7c15;
+  hash *= GOLDEN;
   return static_cast<std::size_t>(hash ^ hash >> 29);
 }
 
