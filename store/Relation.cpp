@@ -238,20 +238,27 @@ std::size_t Relation::hashTexts(std::size_t row) const {
 int Relation::compare(std::size_t a, std::size_t b) const {
   Reader first(*this, a);
   Reader second(*this, b);
+  // Equal texts are equal in any type, so most columns of rows that tie are
+  // passed without reading a number; the texts are compared again only
+  // when some ints were equal but written differently.
+  bool written = false;
   for (std::size_t c = 0; c < getM(); ++c) {
-    int order = 0;
-    if (columns[c].getType() == INT_TYPE) {
-      const std::int64_t x = toInteger(first[c]);
-      const std::int64_t y = toInteger(second[c]);
-      order = (x > y) - (x < y);
-    } else {
-      order = compareBytes(first[c], second[c]);
+    const std::string_view x = first[c];
+    const std::string_view y = second[c];
+    if (x == y) {
+      continue;
     }
-    if (order != 0) {
-      return order;
+    if (columns[c].getType() != INT_TYPE) {
+      return compareBytes(x, y);
     }
+    const std::int64_t u = toInteger(x);
+    const std::int64_t v = toInteger(y);
+    if (u != v) {
+      return u < v ? -1 : 1;
+    }
+    written = true;
   }
-  for (std::size_t c = 0; c < getM(); ++c) {
+  for (std::size_t c = 0; written && c < getM(); ++c) {
     if (const int order = compareBytes(first[c], second[c]); order != 0) {
       return order;
     }
