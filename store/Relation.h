@@ -106,9 +106,8 @@ class Relation {
   // by column, int columns by value and char columns by bytes; rows equal in
   // every column (7 and 07 in an int column) are then ordered by the first
   // field texts that differ, so that only rows of the same texts compare
-  // equal. precedes is its strict order.
+  // equal.
   int compare(std::size_t a, std::size_t b) const;
-  bool precedes(std::size_t a, std::size_t b) const { return compare(a, b) < 0; }
   // The row positions (each row at most once) in ascending order of their
   // rows (that of compare), equal rows in ascending order of position; and
   // for each, whether its row holds the same texts as the row before it, so
@@ -119,7 +118,7 @@ class Relation {
   };
   Sorted sortPositions(std::vector<std::uint32_t> positions) const;
 
-  // A stable ascending sort by precedes.
+  // A stable ascending sort by compare.
   void bubbleSort();
 
   // Writes the relation as a block: the header line and one line per row.

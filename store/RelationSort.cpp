@@ -29,7 +29,7 @@ struct SortStep {
   bool byBytes;
 };
 
-// precedes' order as steps: every column by type, then, to order rows
+// compare's order as steps: every column by type, then, to order rows
 // whose ints are equal but written differently (7 and 07), the int columns
 // by their bytes. Char columns need no second step: equal is identical.
 std::vector<SortStep> sortSteps(const Columns& columns) {

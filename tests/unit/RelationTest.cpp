@@ -72,15 +72,15 @@ TEST(Relation, SortIsStableAscendingAndTotal) {
   EXPECT_EQ(empty.getN(), 0u);
 }
 
-// Sorting a column at a time must give precedes' order exactly, equal rows
+// Sorting a column at a time must give compare's order exactly, equal rows
 // by position, in whatever order the positions are given.
-void expectSortedAsByPrecedes(const Relation& relation) {
+void expectSortedAsByCompare(const Relation& relation) {
   std::vector<std::uint32_t> ascending(relation.getN());
   std::iota(ascending.begin(), ascending.end(), 0);
   std::vector<std::uint32_t> descending(ascending.rbegin(), ascending.rend());
   std::vector<std::uint32_t> expected = ascending;
   std::stable_sort(expected.begin(), expected.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return relation.precedes(a, b); });
+                   [&](std::uint32_t a, std::uint32_t b) { return relation.compare(a, b) < 0; });
   for (const std::vector<std::uint32_t>& positions : {ascending, descending}) {
     const Relation::Sorted sorted = relation.sortPositions(positions);
     EXPECT_EQ(sorted.positions, expected);
@@ -97,7 +97,7 @@ void expectSortedAsByPrecedes(const Relation& relation) {
 // Over values written differently (7, 07, +7), texts that share their first
 // eight bytes or are each other's prefixes, zero bytes, empty and missing
 // fields, and rows laid out in several ways.
-TEST(Relation, SortGivesTheOrderOfPrecedesStably) {
+TEST(Relation, SortGivesTheOrderOfCompareStably) {
   const std::string_view fields[] = {
       "",          "7",          "07",       "+7",           "-3", "abcdefgh",
       "abcdefghi", "abcdefghij", "abcdefgi", "abcdefgh\x01", "ab", std::string_view("ab\0", 3),
@@ -120,7 +120,7 @@ TEST(Relation, SortGivesTheOrderOfPrecedesStably) {
   const Relation mixed = Relation::concatenate(Relation::concatenate(single, halves),
                                                relationOf({"a char(12)"}, lines));
   for (const Relation* relation : {&single, &mixed}) {
-    expectSortedAsByPrecedes(*relation);
+    expectSortedAsByCompare(*relation);
   }
 }
 

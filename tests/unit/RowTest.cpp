@@ -139,10 +139,10 @@ TEST(Rows, OrderIsTotalAndTyped) {
   for (const auto& c : cases) {
     const Relation relation = c.ints ? relationOf({"a int", "b int"}, c.lines)
                                      : relationOf({"a char(5)", "b char(5)"}, c.lines);
-    EXPECT_EQ(relation.precedes(0, 1), c.less) << c.lines;
+    EXPECT_EQ(relation.compare(0, 1) < 0, c.less) << c.lines;
     // Totality: of two rows that differ, exactly one is less.
     if (!relation.sameTexts(0, 1)) {
-      EXPECT_NE(relation.precedes(0, 1), relation.precedes(1, 0)) << c.lines;
+      EXPECT_NE(relation.compare(0, 1) < 0, relation.compare(1, 0) < 0) << c.lines;
     }
   }
 }
