@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 #include "driver/Explain.h"
 #include "store/Error.h"
@@ -12,6 +13,9 @@ namespace raeval {
 ParseContext::ParseContext(Database& database, std::string_view queryLine, std::string& output,
                            Warnings& warnings)
     : database(database), line(queryLine), output(output), warnings(warnings) {
+  if (line.size() >= std::numeric_limits<Offset>::max()) {
+    throw Error("the query line is longer than 4 GiB");
+  }
   // Sized first: growing them by doubling would touch about twice the
   // pages, and a deep query has thousands of entries.
   const auto count = [&](char c) {
@@ -21,13 +25,13 @@ ParseContext::ParseContext(Database& database, std::string_view queryLine, std::
   commas.reserve(count(','));
   parentheses.reserve(openings);
   closings.reserve(count(')'));
-  std::vector<std::size_t> open;  // positions in `parentheses` still waiting for their ")"
+  std::vector<Offset> open;  // positions in `parentheses` still waiting for their ")"
   open.reserve(openings);
-  for (std::size_t i = 0; i < line.size(); ++i) {
+  for (Offset i = 0; i < line.size(); ++i) {
     if (line[i] == ',') {
-      commas.emplace_back(open.size(), i);
+      commas.emplace_back(static_cast<Offset>(open.size()), i);
     } else if (line[i] == '(') {
-      open.push_back(parentheses.size());
+      open.push_back(static_cast<Offset>(parentheses.size()));
       parentheses.emplace_back(i, 0);
     } else if (line[i] == ')') {
       if (open.empty()) {
@@ -46,7 +50,7 @@ ParseContext::ParseContext(Database& database, std::string_view queryLine, std::
   std::sort(commas.begin(), commas.end());
 }
 
-std::size_t ParseContext::offsetOf(std::string_view text) const {
+ParseContext::Offset ParseContext::offsetOf(std::string_view text) const {
   // Every text parsed is a piece of the line; anything else is a fault of
   // the caller, and answering for it would read outside the line.
   const std::less_equal<const char*> before;
@@ -54,15 +58,15 @@ std::size_t ParseContext::offsetOf(std::string_view text) const {
       !before(text.data() + text.size(), line.data() + line.size())) {
     throw std::logic_error("parsed text is not part of the query line");
   }
-  return static_cast<std::size_t>(text.data() - line.data());
+  return static_cast<Offset>(text.data() - line.data());
 }
 
-std::size_t ParseContext::depthAt(std::size_t offset) const {
+ParseContext::Offset ParseContext::depthAt(Offset offset) const {
   const auto opened =
-      std::lower_bound(parentheses.begin(), parentheses.end(), std::pair(offset, std::size_t{0})) -
+      std::lower_bound(parentheses.begin(), parentheses.end(), std::pair(offset, Offset{0})) -
       parentheses.begin();
   const auto closed = std::lower_bound(closings.begin(), closings.end(), offset) - closings.begin();
-  return static_cast<std::size_t>(opened - closed);
+  return static_cast<Offset>(opened - closed);
 }
 
 std::unique_ptr<Expression> ParseContext::traced(std::unique_ptr<Expression> node,
@@ -84,9 +88,9 @@ std::optional<ParseContext::Call> ParseContext::call(std::string_view text) cons
   if (open == std::string_view::npos) {
     return std::nullopt;
   }
-  const std::size_t start = offsetOf(text);
+  const Offset start = offsetOf(text);
   const auto pair = std::lower_bound(parentheses.begin(), parentheses.end(),
-                                     std::pair(start + open, std::size_t{0}));
+                                     std::pair(static_cast<Offset>(start + open), Offset{0}));
   // Texts are cut at balanced places, so a piece begins with "(" before any
   // ")" and holds the ")" that matches it.
   if (pair == parentheses.end() || pair->first != start + open ||
@@ -107,8 +111,8 @@ void ParseContext::expectNothingAfter(const Call& call) {
 }
 
 std::size_t ParseContext::topLevelComma(std::string_view text) const {
-  const std::size_t start = offsetOf(text);
-  const std::size_t depth = depthAt(start);
+  const Offset start = offsetOf(text);
+  const Offset depth = depthAt(start);
   const auto next = std::lower_bound(commas.begin(), commas.end(), std::pair(depth, start));
   if (next == commas.end() || next->first != depth || next->second >= start + text.size()) {
     return std::string_view::npos;
@@ -117,11 +121,11 @@ std::size_t ParseContext::topLevelComma(std::string_view text) const {
 }
 
 std::size_t ParseContext::topLevelCommas(std::string_view text) const {
-  const std::size_t start = offsetOf(text);
-  const std::size_t depth = depthAt(start);
+  const Offset start = offsetOf(text);
+  const Offset depth = depthAt(start);
   const auto first = std::lower_bound(commas.begin(), commas.end(), std::pair(depth, start));
-  const auto end =
-      std::lower_bound(commas.begin(), commas.end(), std::pair(depth, start + text.size()));
+  const auto end = std::lower_bound(commas.begin(), commas.end(),
+                                    std::pair(depth, static_cast<Offset>(start + text.size())));
   return static_cast<std::size_t>(end - first);
 }
 

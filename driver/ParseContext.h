@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,7 +43,8 @@ inline constexpr int MAX_NESTING = 1000;
 class ParseContext {
  public:
   // Standard output goes to `output`, so that it is there whatever stops
-  // the run. An Error at the first "(" or ")" that has no partner.
+  // the run. An Error at the first "(" or ")" that has no partner, or when
+  // the line is longer than its four-byte offsets reach.
   ParseContext(Database& database, std::string_view queryLine, std::string& output,
                Warnings& warnings);
 
@@ -115,18 +117,23 @@ class ParseContext {
   [[nodiscard]] Level enterCondition(std::string_view where) { return {conditionDepth, where}; }
 
  private:
-  std::size_t offsetOf(std::string_view text) const;
+
+  // Offsets into the line, and depths, in four bytes: a deep query has
+  // thousands of entries, and every page of them is a fresh one.
+  using Offset = std::uint32_t;
+
+  Offset offsetOf(std::string_view text) const;
   // The parenthesis depth after reading the line up to `offset`.
-  std::size_t depthAt(std::size_t offset) const;
+  Offset depthAt(Offset offset) const;
 
   Database& database;
   std::string_view line;
   // Every comma of the line as (depth, offset), sorted.
-  std::vector<std::pair<std::size_t, std::size_t>> commas;
+  std::vector<std::pair<Offset, Offset>> commas;
   // Every "(" of the line with its matching ")", as offsets, by the "(".
-  std::vector<std::pair<std::size_t, std::size_t>> parentheses;
+  std::vector<std::pair<Offset, Offset>> parentheses;
   // The offset of every ")", in order.
-  std::vector<std::size_t> closings;
+  std::vector<Offset> closings;
   std::string& output;
   Warnings& warnings;
   Explanation* explanation = nullptr;
