@@ -117,7 +117,7 @@ constexpr std::array<Keyword<Comparison>, 6> keywords{{
 
 std::unique_ptr<Comparison> compCreate(std::string_view text, ParseContext& context) {
   text = trim(text);
-  if (const auto match = findCall<Comparison>(keywords, text, context)) {
+  if (const auto match = findCall(keywords, text, context)) {
     return match->first->factory(match->second, context);
   }
   std::string line = "SYNTAX ERROR! - unknown comparison: \"";

@@ -37,8 +37,9 @@ constexpr std::array<Keyword<Condition>, 3> keywords{{
 
 std::unique_ptr<Condition> condCreate(std::string_view text, ParseContext& context) {
   text = trim(text);
-  if (const auto match = findCall<Condition>(keywords, text, context)) {
-    const ParseContext::Level level = context.enterCondition(text);
+  if (const auto match = findCall(keywords, text, context)) {
+    ParseContext::Nesting nesting = context.nestConditions();
+    nesting.enter(text);
     return match->first->factory(match->second, context);
   }
   return std::make_unique<CondIdentity>(text, context);

@@ -19,14 +19,32 @@ namespace raeval {
 
 namespace {
 
+// An operator of the query language: its keyword, how its arguments
+// divide, and how its node is made once its first operand is.
+struct Operator {
+  std::string_view word;
+  Arguments (*split)(std::string_view arguments, const ParseContext& context);
+  std::unique_ptr<Expression> (*make)(std::unique_ptr<Expression> operand,
+                                      const Arguments& arguments, ParseContext& context);
+};
+
+template <class Node>
+constexpr Operator operatorOf(std::string_view word) {
+  return {word, &Node::split,
+          [](std::unique_ptr<Expression> operand, const Arguments& arguments,
+             ParseContext& context) -> std::unique_ptr<Expression> {
+            return std::make_unique<Node>(std::move(operand), arguments, context);
+          }};
+}
+
 // One row per operator.
-constexpr std::array<Keyword<Expression>, 6> keywords{{
-    {"union", make<Expression, Union>},
-    {"minus", make<Expression, Minus>},
-    {"product", make<Expression, Product>},
-    {"project", make<Expression, Project>},
-    {"rename", make<Expression, Rename>},
-    {"select", make<Expression, Select>},
+constexpr std::array<Operator, 6> operators{{
+    operatorOf<Union>("union"),
+    operatorOf<Minus>("minus"),
+    operatorOf<Product>("product"),
+    operatorOf<Project>("project"),
+    operatorOf<Rename>("rename"),
+    operatorOf<Select>("select"),
 }};
 
 // Operators that other query languages have and this one writes with the
@@ -39,8 +57,8 @@ bool isWordCharacter(char c) {
 
 std::string operatorList() {
   std::string list;
-  for (std::size_t i = 0; i < keywords.size(); ++i) {
-    list.append(i == 0 ? "" : i + 1 == keywords.size() ? " and " : ", ").append(keywords[i].word);
+  for (std::size_t i = 0; i < operators.size(); ++i) {
+    list.append(i == 0 ? "" : i + 1 == operators.size() ? " and " : ", ").append(operators[i].word);
   }
   return list;
 }
@@ -62,11 +80,11 @@ Error unknownOperator(std::string_view text, const ParseContext::Call& call,
   }
   std::string message = "unknown operator " + quote(call.head) + "; ";
   std::vector<std::string> words;
-  for (const Keyword<Expression>& keyword : keywords) {
-    if (equalIgnoringCase(keyword.word, call.head)) {
-      return Error(message + "operators are lower case: " + std::string(keyword.word), call.head);
+  for (const Operator& op : operators) {
+    if (equalIgnoringCase(op.word, call.head)) {
+      return Error(message + "operators are lower case: " + std::string(op.word), call.head);
     }
-    words.emplace_back(keyword.word);
+    words.emplace_back(op.word);
   }
   if (const std::string suggestion = didYouMean(call.head, words); !suggestion.empty()) {
     return Error(message + suggestion.substr(2), call.head);
@@ -82,9 +100,7 @@ Error unknownOperator(std::string_view text, const ParseContext::Call& call,
 }
 
 // A text that is no call of an operator: a relation name, or a mistake.
-// Kept out of create, whose stack frame each level of nesting pays for.
-[[gnu::noinline]] std::unique_ptr<Expression> createLeaf(std::string_view text,
-                                                         ParseContext& context) {
+std::unique_ptr<Expression> createLeaf(std::string_view text, ParseContext& context) {
   if (const std::optional<ParseContext::Call> call = context.call(text)) {
     throw unknownOperator(text, *call, context);
   }
@@ -94,24 +110,40 @@ Error unknownOperator(std::string_view text, const ParseContext::Call& call,
 }  // namespace
 
 std::optional<Error> missingParenthesis(std::string_view text) {
-  for (const Keyword<Expression>& keyword : keywords) {
-    if (text.starts_with(keyword.word) &&
-        (text.size() == keyword.word.size() || !isWordCharacter(text[keyword.word.size()]))) {
-      return Error("expected \"(\" after " + std::string(keyword.word),
-                   text.substr(keyword.word.size()));
+  for (const Operator& op : operators) {
+    if (text.starts_with(op.word) &&
+        (text.size() == op.word.size() || !isWordCharacter(text[op.word.size()]))) {
+      return Error("expected \"(\" after " + std::string(op.word), text.substr(op.word.size()));
     }
   }
   return std::nullopt;
 }
 
 std::unique_ptr<Expression> create(std::string_view text, ParseContext& context) {
-  text = trim(text);
-  if (const auto match = findCall<Expression>(keywords, text, context)) {
-    const ParseContext::Level level = context.enterExpression(text);
-    return context.traced(match->first->factory(match->second, context), text,
-                          match->first->word == "select");
+  // The calls down the chain of first operands, outermost first; each is
+  // checked before the next, in the order a recursive reading would. Their
+  // nodes are then made from the innermost out, so that a deep query costs
+  // 16 bytes a level here rather than about 270 of stack: fresh pages, at 11
+  // to 15 us each.
+  std::vector<std::string_view> calls;
+  ParseContext::Nesting nesting = context.nestExpressions();
+  for (text = trim(text); const auto match = findCall(operators, text, context);) {
+    nesting.enter(text);
+    calls.push_back(text);
+    text = match->first->split(match->second, context).operand;
   }
-  return context.traced(createLeaf(text, context), text, false);
+  std::unique_ptr<Expression> node = context.traced(createLeaf(text, context), text, false);
+  for (auto call = calls.rbegin(); call != calls.rend(); ++call) {
+    // Taken apart again rather than kept from the way down, where that
+    // would cost 56 more bytes a level.
+    const auto [op, arguments] = *findCall(operators, *call, context);
+    node = context.traced(op->make(std::move(node), op->split(arguments, context), context), *call,
+                          op->word == "select");
+    // The levels below are made; the operands still to read (the second
+    // ones of union, minus and product) nest as deep as this level.
+    nesting.leave();
+  }
+  return node;
 }
 
 }  // namespace raeval

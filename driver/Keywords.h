@@ -29,10 +29,11 @@ std::unique_ptr<Base> make(std::string_view arguments, ParseContext& context) {
   }
 }
 
-// The keyword of the table that is exactly `word`; none when no keyword is.
-template <class Base, class Table>
-const Keyword<Base>* findKeyword(const Table& keywords, std::string_view word) {
-  for (const Keyword<Base>& keyword : keywords) {
+// The entry of the table whose keyword is exactly `word`; none when no
+// keyword is. The entries are keywords, or the operators of create.
+template <class Table>
+const typename Table::value_type* findKeyword(const Table& keywords, std::string_view word) {
+  for (const auto& keyword : keywords) {
     if (keyword.word == word) {
       return &keyword;
     }
@@ -45,16 +46,16 @@ const Keyword<Base>* findKeyword(const Table& keywords, std::string_view word) {
 // argument text; an Error when text follows that ")"; none when the text is
 // no call of a keyword. So "products" is no call, and "LTE(" is never LT.
 // Out of line: taking the call apart needs stack room that would otherwise
-// stay in the frame of every level of a nested query while it parses the
-// levels below.
-template <class Base, class Table>
-[[gnu::noinline]] std::optional<std::pair<const Keyword<Base>*, std::string_view>> findCall(
-    const Table& keywords, std::string_view text, const ParseContext& context) {
+// stay in the frame of every level of a nested condition while it parses
+// the levels below.
+template <class Table>
+[[gnu::noinline]] std::optional<std::pair<const typename Table::value_type*, std::string_view>>
+findCall(const Table& keywords, std::string_view text, const ParseContext& context) {
   const std::optional<ParseContext::Call> call = context.call(text);
   if (!call) {
     return std::nullopt;
   }
-  const Keyword<Base>* keyword = findKeyword<Base>(keywords, call->head);
+  const auto* keyword = findKeyword(keywords, call->head);
   if (keyword == nullptr) {
     return std::nullopt;
   }

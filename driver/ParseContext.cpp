@@ -160,11 +160,12 @@ void ParseContext::print(std::string_view text) {
   output += '\n';
 }
 
-ParseContext::Level::Level(int& depth, std::string_view where) : depth(depth) {
+void ParseContext::Nesting::enter(std::string_view where) {
   if (depth == MAX_NESTING) {
     throw Error("the query nests deeper than " + std::to_string(MAX_NESTING) + " levels", where);
   }
   ++depth;
+  ++levels;
 }
 
 }  // namespace raeval

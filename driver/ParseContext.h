@@ -18,8 +18,9 @@ namespace raeval {
 class Explanation;
 
 // How deep operators, and connectives within one condition, may nest. Each
-// level costs stack while the query is parsed, evaluated and released, so
-// the limit keeps any query line from overflowing it.
+// level costs stack while the query is evaluated and released (and while it
+// is parsed, for conditions and the second operands of union, minus and
+// product), so the limit keeps any query line from overflowing it.
 inline constexpr int MAX_NESTING = 1000;
 
 // The syntax of the query line, in one place. Every constructor of a node
@@ -101,20 +102,28 @@ class ParseContext {
   // Adds a line to standard output.
   void print(std::string_view line);
 
-  // Counts one level of nesting while it lives; an Error at `where` when the
-  // count passes MAX_NESTING.
-  class Level {
+  // Counts the levels of nesting entered through it while it lives.
+  class Nesting {
    public:
-    Level(int& depth, std::string_view where);
-    Level(const Level&) = delete;
-    Level& operator=(const Level&) = delete;
-    ~Level() { --depth; }
+    explicit Nesting(int& depth) : depth(depth) {}
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+    ~Nesting() { depth -= levels; }
+
+    // One level deeper; an Error at `where` when that passes MAX_NESTING.
+    void enter(std::string_view where);
+    // Back up one level.
+    void leave() {
+      --depth;
+      --levels;
+    }
 
    private:
     int& depth;
+    int levels = 0;
   };
-  [[nodiscard]] Level enterExpression(std::string_view where) { return {expressionDepth, where}; }
-  [[nodiscard]] Level enterCondition(std::string_view where) { return {conditionDepth, where}; }
+  [[nodiscard]] Nesting nestExpressions() { return Nesting(expressionDepth); }
+  [[nodiscard]] Nesting nestConditions() { return Nesting(conditionDepth); }
 
  private:
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include "driver/Expression.h"
 #include "driver/ParseContext.h"
@@ -12,8 +14,11 @@ namespace raeval {
 // outermost; E1's columns followed by E2's.
 class Product : public Expression {
  public:
-  Product(std::string_view arguments, ParseContext& context)
-      : operands(arguments, context, "product") {}
+  static Arguments split(std::string_view arguments, const ParseContext& context) {
+    return Operands::split(arguments, context, "product");
+  }
+  Product(std::unique_ptr<Expression> first, const Arguments& arguments, ParseContext& context)
+      : operands(std::move(first), arguments, context) {}
   Relation getRelation() const override;
 
  private:

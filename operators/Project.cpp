@@ -3,22 +3,26 @@
 #include <cstdint>
 #include <numeric>
 #include <optional>
+#include <utility>
 #include <vector>
 
-#include "driver/Create.h"
 #include "operators/ColumnNames.h"
 #include "store/Diagnostics.h"
 #include "store/Text.h"
 
 namespace raeval {
 
-Project::Project(std::string_view arguments, ParseContext& context)
-    : warnings(context.getWarnings()) {
+Arguments Project::split(std::string_view arguments, const ParseContext& context) {
   const auto [operand, list] = context.splitAtFirst(
       arguments, "project", "takes an expression and column names: project(E, c1, ..., ck)");
-  expr = create(operand, context);
-  names = columnNames(list, "project");
+  return {arguments, operand, list};
 }
+
+Project::Project(std::unique_ptr<Expression> operand, const Arguments& arguments,
+                 ParseContext& context)
+    : expr(std::move(operand)),
+      names(columnNames(arguments.rest, "project")),
+      warnings(context.getWarnings()) {}
 
 namespace {
 

@@ -15,7 +15,9 @@ namespace raeval {
 // last of them.
 class Project : public Expression {
  public:
-  Project(std::string_view arguments, ParseContext& context);
+  // The operand and the column names; an Error when there are no names.
+  static Arguments split(std::string_view arguments, const ParseContext& context);
+  Project(std::unique_ptr<Expression> operand, const Arguments& arguments, ParseContext& context);
   Relation getRelation() const override;
 
  private:

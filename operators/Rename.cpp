@@ -1,6 +1,7 @@
 #include "operators/Rename.h"
 
-#include "driver/Create.h"
+#include <utility>
+
 #include "operators/ColumnNames.h"
 #include "store/Diagnostics.h"
 #include "store/Error.h"
@@ -14,12 +15,16 @@ constexpr std::string_view FORM = "rename(E, S(c1, ..., ck))";
 
 }  // namespace
 
-Rename::Rename(std::string_view arguments, ParseContext& context)
-    : warnings(context.getWarnings()) {
+Arguments Rename::split(std::string_view arguments, const ParseContext& context) {
   const auto [operand, renaming] = context.splitInTwo(
       arguments, "rename", "takes an expression and new names: rename(E, S(c1, ..., ck))");
-  expr = create(operand, context);
-  readNames(renaming, context);
+  return {arguments, operand, renaming};
+}
+
+Rename::Rename(std::unique_ptr<Expression> operand, const Arguments& arguments,
+               ParseContext& context)
+    : expr(std::move(operand)), warnings(context.getWarnings()) {
+  readNames(arguments.rest, context);
 }
 
 void Rename::readNames(std::string_view renaming, const ParseContext& context) {

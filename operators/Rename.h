@@ -15,13 +15,14 @@ namespace raeval {
 // get an empty name; names beyond the columns are ignored.
 class Rename : public Expression {
  public:
-  Rename(std::string_view arguments, ParseContext& context);
+  // The operand and S(c1, ..., ck); an Error unless there are both and no more.
+  static Arguments split(std::string_view arguments, const ParseContext& context);
+  Rename(std::unique_ptr<Expression> operand, const Arguments& arguments, ParseContext& context);
   Relation getRelation() const override;
 
  private:
-  // Reads S(c1, ..., ck). Apart from the constructor, whose stack frame
-  // each level of nesting pays for.
-  [[gnu::noinline]] void readNames(std::string_view renaming, const ParseContext& context);
+  // Reads S(c1, ..., ck).
+  void readNames(std::string_view renaming, const ParseContext& context);
   // Warns that `given` names do not fit `m` columns. Apart from getRelation,
   // for the same reason.
   [[gnu::noinline]] void warnAboutCount(std::size_t given, std::size_t m) const;

@@ -1,16 +1,21 @@
 #include "operators/Select.h"
 
-#include "driver/Create.h"
+#include <utility>
+
 
 namespace raeval {
 
-Select::Select(std::string_view arguments, ParseContext& context)
-    : warnings(context.getWarnings()) {
+Arguments Select::split(std::string_view arguments, const ParseContext& context) {
   const auto [operand, condition] = context.splitInTwo(
       arguments, "select", "takes an expression and a condition separated by a comma");
-  expr = create(operand, context);
-  cond = condCreate(condition, context);
+  return {arguments, operand, condition};
 }
+
+Select::Select(std::unique_ptr<Expression> operand, const Arguments& arguments,
+               ParseContext& context)
+    : expr(std::move(operand)),
+      cond(condCreate(arguments.rest, context)),
+      warnings(context.getWarnings()) {}
 
 namespace {
 

@@ -13,7 +13,9 @@ namespace raeval {
 // duplicates kept.
 class Select : public Expression {
  public:
-  Select(std::string_view arguments, ParseContext& context);
+  // The operand and the condition; an Error unless there are both and no more.
+  static Arguments split(std::string_view arguments, const ParseContext& context);
+  Select(std::unique_ptr<Expression> operand, const Arguments& arguments, ParseContext& context);
   Relation getRelation() const override;
 
  private:

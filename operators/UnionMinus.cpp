@@ -11,13 +11,19 @@
 
 namespace raeval {
 
-Operands::Operands(std::string_view arguments, ParseContext& context, std::string_view keyword)
-    : text(arguments), warnings(context.getWarnings()) {
+Arguments Operands::split(std::string_view arguments, const ParseContext& context,
+                          std::string_view keyword) {
   const auto [first, second] =
       context.splitInTwo(arguments, keyword, "takes exactly two operands separated by a comma");
-  left = create(first, context);
-  right = create(second, context);
+  return {arguments, first, second};
 }
+
+Operands::Operands(std::unique_ptr<Expression> first, const Arguments& arguments,
+                   ParseContext& context)
+    : left(std::move(first)),
+      right(create(arguments.rest, context)),
+      text(arguments.text),
+      warnings(context.getWarnings()) {}
 
 namespace {
 

@@ -2,16 +2,21 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "driver/Expression.h"
 #include "driver/ParseContext.h"
 
 namespace raeval {
 
-// The two operands of union, minus and product: the argument text split at
-// its one top-level comma; an Error when it has none or more than one.
+// The two operands of union, minus and product.
 struct Operands {
-  Operands(std::string_view arguments, ParseContext& context, std::string_view keyword);
+  // The argument text split at its one top-level comma; an Error when it
+  // has none or more than one.
+  static Arguments split(std::string_view arguments, const ParseContext& context,
+                         std::string_view keyword);
+  // Parses the second operand.
+  Operands(std::unique_ptr<Expression> first, const Arguments& arguments, ParseContext& context);
 
   std::unique_ptr<Expression> left;
   std::unique_ptr<Expression> right;
@@ -24,8 +29,11 @@ struct Operands {
 // are read under them.
 class Union : public Expression {
  public:
-  Union(std::string_view arguments, ParseContext& context)
-      : operands(arguments, context, "union") {}
+  static Arguments split(std::string_view arguments, const ParseContext& context) {
+    return Operands::split(arguments, context, "union");
+  }
+  Union(std::unique_ptr<Expression> first, const Arguments& arguments, ParseContext& context)
+      : operands(std::move(first), arguments, context) {}
   Relation getRelation() const override;
 
  private:
@@ -36,8 +44,11 @@ class Union : public Expression {
 // ascending order, each row of E2 taking away at most one of E1.
 class Minus : public Expression {
  public:
-  Minus(std::string_view arguments, ParseContext& context)
-      : operands(arguments, context, "minus") {}
+  static Arguments split(std::string_view arguments, const ParseContext& context) {
+    return Operands::split(arguments, context, "minus");
+  }
+  Minus(std::unique_ptr<Expression> first, const Arguments& arguments, ParseContext& context)
+      : operands(std::move(first), arguments, context) {}
   Relation getRelation() const override;
 
  private:

@@ -50,6 +50,33 @@ TEST(Nesting, ConditionsAtTheLimitInsideExpressionsAtTheLimit) {
   EXPECT_EQ(resultBlock(outcome), "(a int)\n1\n\n");
 }
 
+// An operand nests as deep as the levels above it, not as the operands
+// beside it: union's two operands may each go down to the limit.
+TEST(Nesting, EachOperandCountsTheLevelsAboveItOnly) {
+  const std::string message = "raeval: error: the query nests deeper than 1000 levels\n";
+  const auto around = [](int depth, const std::string& inner) {
+    return repeated("select(", depth) + inner + repeated(", EQ(a, 1))", depth);
+  };
+  const struct {
+    std::string query;
+    bool fits;
+  } cases[] = {
+      {"union(" + selectChain(MAX_NESTING - 1) + ", " + selectChain(MAX_NESTING - 1) + ")", true},
+      {around(500, "union(" + selectChain(499) + ", " + selectChain(499) + ")"), true},
+      {around(500, "union(" + selectChain(499) + ", " + selectChain(500) + ")"), false},
+      {around(500, "union(" + selectChain(500) + ", " + selectChain(499) + ")"), false},
+  };
+  for (const auto& [query, fits] : cases) {
+    const RunResult outcome = run(query + "\n" + std::string(RELATION));
+    if (fits) {
+      EXPECT_EQ(outcome.diagnostics, "");
+      EXPECT_EQ(resultBlock(outcome), "(a int)\n1\n\n");
+    } else {
+      EXPECT_TRUE(outcome.diagnostics.starts_with(message)) << outcome.diagnostics;
+    }
+  }
+}
+
 TEST(Nesting, DeeperQueriesAreErrors) {
   const std::string message = "raeval: error: the query nests deeper than 1000 levels\n";
   for (const int depth : {MAX_NESTING + 1, 100000}) {
