@@ -55,12 +55,16 @@ Relation Rename::getRelation() const {
     warnAboutCount(given, m);
   }
   relation.setName(newName);
-  Columns columns = relation.getColumns();
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    columns[i].setName(i < names.size() ? std::string(names[i]) : "");
-  }
-  relation.setColumns(std::move(columns));
+  relation.setColumns(renamed(relation.getColumns()));
   return relation;
+}
+
+Columns Rename::renamed(const Columns& columns) const {
+  Columns result = columns;
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    result[i].setName(i < names.size() ? std::string(names[i]) : "");
+  }
+  return result;
 }
 
 }  // namespace raeval

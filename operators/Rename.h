@@ -26,9 +26,11 @@ class Rename : public Expression {
   // Warns that `given` names do not fit `m` columns. Apart from getRelation,
   // for the same reason.
   [[gnu::noinline]] void warnAboutCount(std::size_t given, std::size_t m) const;
+  // `columns` under the new names. Apart from getRelation too.
+  [[gnu::noinline]] Columns renamed(const Columns& columns) const;
 
   std::unique_ptr<Expression> expr;
-  std::string newName;
+  std::string_view newName;  // a view into the query line
   std::vector<std::string_view> names;  // views into the query line
   std::string_view list;                // the names as written, which warnings point at
   Warnings& warnings;

@@ -55,7 +55,7 @@ class Relation {
   void setColumns(Columns newColumns);
 
   const std::string& getName() const { return name; }
-  void setName(std::string newName) { name = std::move(newName); }
+  void setName(std::string_view newName) { name.assign(newName); }
 
   // The field of row `row` in column `column`.
   std::string_view field(std::size_t row, std::size_t column) const;
