@@ -303,7 +303,9 @@ void Relation::write(const Sink& sink) const {
   }
   for (std::size_t row = 0; row < getN(); ++row) {
     const Layout& layout = layoutOf(row);
-    std::optional<Reader> fields;
+    // Cheap to make: it cuts nothing until asked (an optional would clear
+    // its 2 KiB of storage for every row).
+    Reader fields(*this, row);
     for (const Span& span : spans[layoutNumber(row)]) {
       if (span.first > 0) {
         out += ',';
@@ -319,14 +321,11 @@ void Relation::write(const Sink& sink) const {
         out += *text;
         continue;
       }
-      if (!fields) {
-        fields.emplace(*this, row);
-      }
       for (std::size_t c = span.first; c < span.first + span.count; ++c) {
         if (c > span.first) {
           out += ',';
         }
-        out += (*fields)[c];
+        out += fields[c];
       }
     }
     out += '\n';
