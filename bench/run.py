@@ -147,7 +147,8 @@ def main():
     options = parser.parse_args()
     install_missing_tools()
 
-    raeval = options.raeval or build()
+    # Absolute: each workload runs in its own folder.
+    raeval = os.path.abspath(options.raeval) if options.raeval else build()
     out = os.path.join(HERE, "out")
     subprocess.run([sys.executable, os.path.join(HERE, "generate.py"), out], check=True,
                    stdout=subprocess.DEVNULL)
