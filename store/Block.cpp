@@ -29,7 +29,8 @@ void forEachLineEnd(std::string_view text, Found found) {
 
 }  // namespace
 
-Block::Block(Columns columns, Source::Held rows) : columns(std::move(columns)), rows(rows) {
+Block::Block(Columns columns, Source::Held rows, std::vector<bool> fullLines)
+    : columns(std::move(columns)), rows(rows), fullLines(std::move(fullLines)) {
   const std::string_view text = this->rows.text;
   if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
     throw Error("a relation's data lines hold more than 4 GiB");
@@ -53,11 +54,11 @@ std::string_view Block::field(std::size_t line, std::size_t column) const {
 std::optional<std::string_view> Block::fieldsAsWritten(std::size_t line, std::size_t first,
                                                        std::size_t count) const {
   const std::string_view text = lineText(line);
-  // Most rows written are all the fields of a line: then one count of its
-  // commas, where finding them one by one costs a call each.
-  if (first == 0 && count == getM() &&
-      static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) == count - 1) {
-    return text.find(' ') == std::string_view::npos ? std::optional(text) : std::nullopt;
+  // Most rows written are all the fields of a line, and the loader has
+  // counted its commas: finding them one by one costs a call each.
+  if (first == 0 && count == getM() && line < fullLines.size()) {
+    return fullLines[line] && text.find(' ') == std::string_view::npos ? std::optional(text)
+                                                                        : std::nullopt;
   }
   std::size_t start = 0;
   for (std::size_t k = 0; k < first; ++k) {

@@ -22,9 +22,12 @@ namespace raeval {
 class Block {
  public:
   // `rows` holds the data lines, each ended by a line feed (the last one may
-  // lack it). An Error when they hold more than 4 GiB, which four-byte
-  // offsets cannot reach.
-  Block(Columns columns, Source::Held rows);
+  // lack it). `fullLines` may tell, from the first line on, which lines
+  // hold exactly m fields (m - 1 commas): the loader counts every line's
+  // commas anyway, and writing a row that is a whole line then need not.
+  // An Error when the lines hold more than 4 GiB, which four-byte offsets
+  // cannot reach.
+  Block(Columns columns, Source::Held rows, std::vector<bool> fullLines = {});
 
   const Columns& getColumns() const { return columns; }
   std::size_t getM() const { return columns.size(); }
@@ -84,6 +87,7 @@ class Block {
   Source::Held rows;
   // Where each line begins in `rows`, and one more entry: the end of the text.
   std::vector<std::uint32_t> starts;
+  std::vector<bool> fullLines;
 };
 
 }  // namespace raeval

@@ -316,6 +316,31 @@ std::optional<std::string_view> definitionsIn(std::string_view name, std::string
   return std::nullopt;
 }
 
+// What the loader asks of every data line.
+struct LineCounts {
+  std::size_t fields = 1;
+  bool parenthesis = false;
+};
+
+// One pass over the line for both questions, in a loop the compiler
+// vectorises: this is most of the time spent reading a block. Pieces of at
+// most 255 bytes let the comma count take a byte a lane, 32 lanes a step.
+LineCounts countsOf(std::string_view line) {
+  constexpr std::size_t PIECE = 255;
+  LineCounts counts;
+  unsigned char parenthesis = 0;
+  for (std::size_t start = 0; start < line.size(); start += PIECE) {
+    unsigned char commas = 0;
+    for (const char c : line.substr(start, PIECE)) {
+      commas += static_cast<unsigned char>(c == ',');
+      parenthesis |= static_cast<unsigned char>(c == '(');
+    }
+    counts.fields += commas;
+  }
+  counts.parenthesis = parenthesis != 0;
+  return counts;
+}
+
 }  // namespace
 
 Columns Database::readHeader(std::string_view name, std::string_view header, std::uint64_t offset) {
@@ -376,19 +401,14 @@ std::shared_ptr<const Block> Database::readBlock(std::string_view name,
   std::optional<std::uint64_t> surplus;
   std::size_t surplusLines = 0;
   std::optional<std::uint64_t> headerLike;
+  std::vector<bool> fullLines;
   while (reader.next(line, offset) && !line.empty()) {
     if (count == MAX_ROW) {
       throw Error("relation " + quote(name) + " has more than " + std::to_string(MAX_ROW) +
                   " rows (line " + std::to_string(lineNumberAt(offset)) + ")");
     }
-    // One pass over the line for both questions, in a loop the compiler
-    // vectorises: this is most of the time spent reading a block.
-    std::size_t fields = 1;
-    unsigned char parenthesis = 0;
-    for (const char c : line) {
-      fields += static_cast<std::size_t>(c == ',');
-      parenthesis |= static_cast<unsigned char>(c == '(');
-    }
+    const auto [fields, parenthesis] = countsOf(line);
+    fullLines.push_back(fields == columns.size());
     if (fields > MAX_COLUMN) {
       throw Error("relation " + quote(name) + ", line " + std::to_string(lineNumberAt(offset)) +
                   ": more than " + std::to_string(MAX_COLUMN) + " fields");
@@ -418,8 +438,8 @@ std::shared_ptr<const Block> Database::readBlock(std::string_view name,
                      quote(name) + ": a block ends at an empty line");
   }
   // Hold the data lines where they lie, now that their extent is known.
-  return std::make_shared<const Block>(std::move(columns),
-                                       source.hold(rowsStart, rowsEnd - rowsStart));
+  return std::make_shared<const Block>(
+      std::move(columns), source.hold(rowsStart, rowsEnd - rowsStart), std::move(fullLines));
 }
 
 std::vector<std::string> Database::relationNames() {

@@ -80,6 +80,8 @@ TEST(Database, LoadsBlocks) {
       {"surplus fields are dropped", "R\nR(a int)\n1,2,3\n", "R", "(a int)\n1\n"},
       {"missing fields are empty", "R\nR(a int, b int, c int)\n1\n", "R",
        "(a int, b int, c int)\n1,,\n"},
+      {"blanks around fields are dropped", "R\nR(a int, b int)\n1,2 \n 3,4\n5 ,6\n7,8\r\n", "R",
+       "(a int, b int)\n1,2\n3,4\n5,6\n7,8\n"},
       {"the first of two blocks wins", "R\nR(a int)\n1\n\nR(b int)\n2\n", "R", "(a int)\n1\n"},
       {"names may hold any byte", std::string_view("x\nR\0\xff(a int)\n1\n", 15),
        std::string_view("R\0\xff", 3), "(a int)\n1\n"},
