@@ -38,46 +38,68 @@ std::size_t lastColumnNamed(const Columns& columns, std::string_view name) {
   return NO_COLUMN;
 }
 
+// A slot of the table of distinct rows, which is open-addressed over row
+// positions, so that nothing is allocated per row.
+struct Slot {
+  static constexpr std::uint32_t EMPTY = static_cast<std::uint32_t>(-1);
+  std::uint32_t hash = 0;
+  std::uint32_t position = EMPTY;  // EMPTY when the slot is free
+};
+
+// The table's slots in a table twice its size. They hold distinct rows, so
+// each goes to the first free slot from its hash without comparing rows.
+std::vector<Slot> grown(const std::vector<Slot>& table) {
+  std::vector<Slot> larger(2 * table.size());
+  for (const Slot& slot : table) {
+    if (slot.position != Slot::EMPTY) {
+      std::size_t at = slot.hash & (larger.size() - 1);
+      while (larger[at].position != Slot::EMPTY) {
+        at = (at + 1) & (larger.size() - 1);
+      }
+      larger[at] = slot;
+    }
+  }
+  return larger;
+}
+
 // The position of the first row of each combination of texts, in row
 // order; none once more than half of the rows are distinct, where sorting
 // them all and dropping repeats is cheaper, or when nearly all of the first
 // eighth of the rows are, which says that most rows will be (hashing them
-// first would be work thrown away). The table is open-addressed
-// over row positions, so nothing is allocated per row, and it grows with
-// the distinct rows, not with all.
+// first would be work thrown away). The table grows with the distinct
+// rows, not with all.
 std::optional<std::vector<std::uint32_t>> firstOfEachText(const Relation& relation) {
-  struct Slot {
-    std::uint32_t hash;
-    std::uint32_t position;  // EMPTY when the slot is free
-  };
-  constexpr std::uint32_t EMPTY = static_cast<std::uint32_t>(-1);
-  std::vector<Slot> table(16, Slot{0, EMPTY});
+  constexpr std::size_t FIRST_SIZE = 16;
   // Below this many rows the choice does not matter.
   constexpr std::size_t SMALL = 64;
+  std::vector<Slot> table(FIRST_SIZE);
   std::vector<std::uint32_t> firsts;
-  const auto place = [&](std::vector<Slot>& into, Slot slot) {
-    std::size_t at = slot.hash & (into.size() - 1);
-    while (into[at].position != EMPTY) {
-      if (into[at].hash == slot.hash && relation.sameTexts(into[at].position, slot.position)) {
-        return false;
+  // The slot that holds a row of the same texts as `fields`, or the free
+  // one where that row goes. The row is cut once, for its hash and every
+  // comparison.
+  const auto slotFor = [&](std::uint32_t hash, Relation::Reader& fields) -> Slot& {
+    std::size_t at = hash & (table.size() - 1);
+    while (table[at].position != Slot::EMPTY) {
+      if (table[at].hash == hash) {
+        Relation::Reader other(relation, table[at].position);
+        if (relation.sameTexts(other, fields)) {
+          break;
+        }
       }
-      at = (at + 1) & (into.size() - 1);
+      at = (at + 1) & (table.size() - 1);
     }
-    into[at] = slot;
-    return true;
+    return table[at];
   };
   const std::size_t n = relation.getN();
   for (std::uint32_t row = 0; row < n; ++row) {
-    if (place(table, {static_cast<std::uint32_t>(relation.hashTexts(row)), row})) {
+    Relation::Reader fields(relation, row);
+    const auto hash = static_cast<std::uint32_t>(relation.hashTexts(fields));
+    Slot& slot = slotFor(hash, fields);
+    if (slot.position == Slot::EMPTY) {
+      slot = {hash, row};
       firsts.push_back(row);
       if (2 * firsts.size() > table.size()) {
-        std::vector<Slot> larger(2 * table.size(), Slot{0, EMPTY});
-        for (const Slot& slot : table) {
-          if (slot.position != EMPTY) {
-            place(larger, slot);
-          }
-        }
-        table = std::move(larger);
+        table = grown(table);
       }
     }
     const std::size_t seen = row + 1;

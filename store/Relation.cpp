@@ -205,8 +205,12 @@ Relation Relation::concatenate(Relation a, Relation b) {
 bool Relation::sameTexts(std::size_t a, std::size_t b) const {
   Reader first(*this, a);
   Reader second(*this, b);
+  return sameTexts(first, second);
+}
+
+bool Relation::sameTexts(Reader& a, Reader& b) const {
   for (std::size_t c = 0; c < getM(); ++c) {
-    if (first[c] != second[c]) {
+    if (a[c] != b[c]) {
       return false;
     }
   }
@@ -214,13 +218,17 @@ bool Relation::sameTexts(std::size_t a, std::size_t b) const {
 }
 
 std::size_t Relation::hashTexts(std::size_t row) const {
+  Reader fields(*this, row);
+  return hashTexts(fields);
+}
+
+std::size_t Relation::hashTexts(Reader& fields) const {
   // FNV-1a over the fields, each ended by a comma: inline and a few
   // instructions a byte, where fields are a few bytes long.
   constexpr std::uint64_t FNV_OFFSET_BASIS = 0xcbf29ce484222325;
   constexpr std::uint64_t FNV_PRIME = 0x100000001b3;
   // 2^64 divided by the golden ratio: multiplying by it spreads bits.
   constexpr std::uint64_t GOLDEN = 0x9e3779b97f4a7c15;
-  Reader fields(*this, row);
   std::uint64_t hash = FNV_OFFSET_BASIS;
   for (std::size_t c = 0; c < getM(); ++c) {
     for (const char byte : fields[c]) {

@@ -102,6 +102,10 @@ class Relation {
   bool sameTexts(std::size_t a, std::size_t b) const;
   // A hash of a row's texts, equal for rows of the same texts.
   std::size_t hashTexts(std::size_t row) const;
+  // The same of rows being read, so that a row hashed and then compared is
+  // cut once: the readers must be of this relation's rows.
+  bool sameTexts(Reader& a, Reader& b) const;
+  std::size_t hashTexts(Reader& row) const;
   // A total order over rows, three-way (negative, zero, positive): column
   // by column, int columns by value and char columns by bytes; rows equal in
   // every column (7 and 07 in an int column) are then ordered by the first
