@@ -296,8 +296,16 @@ void OutputFile::commit() {
   if (replaces) {
     // As a file written in place would: its mode, and its owner and group
     // where the process may give them (root may; others keep their own).
-    fchmod(fileno(file.get()), existing.st_mode & 07777);
-    [[maybe_unused]] const int owned = fchown(fileno(file.get()), existing.st_uid, existing.st_gid);
+    // Each change is a journal update, so only what differs is changed.
+    const int descriptor = fileno(file.get());
+    struct stat written = {};
+    const bool known = fstat(descriptor, &written) == 0;
+    if (!known || (written.st_mode & 07777) != (existing.st_mode & 07777)) {
+      fchmod(descriptor, existing.st_mode & 07777);
+    }
+    if (!known || written.st_uid != existing.st_uid || written.st_gid != existing.st_gid) {
+      [[maybe_unused]] const int owned = fchown(descriptor, existing.st_uid, existing.st_gid);
+    }
   }
   if (unnamed) {
     nameTemporary(false);
