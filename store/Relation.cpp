@@ -69,18 +69,21 @@ std::string_view Relation::Reader::operator[](std::size_t column) {
 }
 
 void Relation::keepRows(const std::vector<std::uint32_t>& positions) {
-  std::vector<std::uint32_t> kept;
-  kept.reserve(positions.size() * stride());
+  if (rowsAreLines) {
+    // A row is its line: the positions are the lines kept.
+    cells = positions;
+    rowsAreLines = false;
+    return;
+  }
+  // A row's numbers lie together; a select of a deep query copies them for
+  // every row it keeps at every level.
+  const std::size_t perRow = stride();
+  std::vector<std::uint32_t> kept(positions.size() * perRow);
+  auto out = kept.begin();
   for (const std::uint32_t position : positions) {
-    if (storesLayouts()) {
-      kept.push_back(layoutNumber(position));
-    }
-    for (std::size_t slot = 0; slot < width; ++slot) {
-      kept.push_back(lineOf(position, slot));
-    }
+    out = std::copy_n(cells.begin() + static_cast<std::ptrdiff_t>(position * perRow), perRow, out);
   }
   cells = std::move(kept);
-  rowsAreLines = false;
 }
 
 void Relation::keepColumns(const std::vector<std::size_t>& positions) {
