@@ -48,7 +48,20 @@ Block::Block(Columns columns, Source::Held rows, std::vector<bool> fullLines)
 }
 
 std::string_view Block::field(std::size_t line, std::size_t column) const {
-  return Cursor(*this, line)[column];
+  // One field alone: the commas before it are skipped, the fields before it
+  // not cut (a sort keys its rows by one column after another).
+  const std::string_view text = trim(lineText(line));
+  const char* const end = text.data() + text.size();
+  const char* start = text.data();
+  for (std::size_t k = 0; k < column; ++k) {
+    start = std::find(start, end, ',');
+    if (start == end) {
+      return {};
+    }
+    ++start;
+  }
+  const char* const stop = std::find(start, end, ',');
+  return trim(std::string_view(start, static_cast<std::size_t>(stop - start)));
 }
 
 std::optional<std::string_view> Block::fieldsAsWritten(std::size_t line, std::size_t first,
