@@ -126,7 +126,6 @@ class ParseContext {
   [[nodiscard]] Nesting nestConditions() { return Nesting(conditionDepth); }
 
  private:
-
   // Offsets into the line, and depths, in four bytes: a deep query has
   // thousands of entries, and every page of them is a fresh one.
   using Offset = std::uint32_t;

@@ -22,7 +22,8 @@ Project::Project(std::unique_ptr<Expression> operand, const Arguments& arguments
                  ParseContext& context)
     : expr(std::move(operand)),
       names(columnNames(arguments.rest, "project")),
-      warnings(context.getWarnings()) {}
+      warnings(context.getWarnings()) {
+}
 
 namespace {
 

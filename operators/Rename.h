@@ -30,7 +30,7 @@ class Rename : public Expression {
   [[gnu::noinline]] Columns renamed(const Columns& columns) const;
 
   std::unique_ptr<Expression> expr;
-  std::string_view newName;  // a view into the query line
+  std::string_view newName;             // a view into the query line
   std::vector<std::string_view> names;  // views into the query line
   std::string_view list;                // the names as written, which warnings point at
   Warnings& warnings;

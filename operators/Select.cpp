@@ -2,7 +2,6 @@
 
 #include <utility>
 
-
 namespace raeval {
 
 Arguments Select::split(std::string_view arguments, const ParseContext& context) {
@@ -15,7 +14,8 @@ Select::Select(std::unique_ptr<Expression> operand, const Arguments& arguments,
                ParseContext& context)
     : expr(std::move(operand)),
       cond(condCreate(arguments.rest, context)),
-      warnings(context.getWarnings()) {}
+      warnings(context.getWarnings()) {
+}
 
 namespace {
 

@@ -23,7 +23,8 @@ Operands::Operands(std::unique_ptr<Expression> first, const Arguments& arguments
     : left(std::move(first)),
       right(create(arguments.rest, context)),
       text(arguments.text),
-      warnings(context.getWarnings()) {}
+      warnings(context.getWarnings()) {
+}
 
 namespace {
 

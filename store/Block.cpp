@@ -47,53 +47,57 @@ Block::Block(Columns columns, Source::Held rows, std::vector<bool> fullLines)
   }
 }
 
+namespace {
+
+// Where the text after the `count`-th comma from `at` on begins; none when
+// [at, end) holds fewer. A byte loop rather than memchr: most fields are a
+// few bytes long.
+std::optional<const char*> afterCommas(const char* at, const char* end, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    at = std::find(at, end, ',');
+    if (at == end) {
+      return std::nullopt;
+    }
+    ++at;
+  }
+  return at;
+}
+
+}  // namespace
+
 std::string_view Block::field(std::size_t line, std::size_t column) const {
   // One field alone: the commas before it are skipped, the fields before it
   // not cut (a sort keys its rows by one column after another).
   const std::string_view text = trim(lineText(line));
   const char* const end = text.data() + text.size();
-  const char* start = text.data();
-  for (std::size_t k = 0; k < column; ++k) {
-    start = std::find(start, end, ',');
-    if (start == end) {
-      return {};
-    }
-    ++start;
+  const std::optional<const char*> start = afterCommas(text.data(), end, column);
+  if (!start) {
+    return {};
   }
-  const char* const stop = std::find(start, end, ',');
-  return trim(std::string_view(start, static_cast<std::size_t>(stop - start)));
+  const char* const stop = std::find(*start, end, ',');
+  return trim(std::string_view(*start, static_cast<std::size_t>(stop - *start)));
 }
 
 std::optional<std::string_view> Block::fieldsAsWritten(std::size_t line, std::size_t first,
                                                        std::size_t count) const {
   const std::string_view text = lineText(line);
   // Most rows written are all the fields of a line, and the loader has
-  // counted its commas: finding them one by one costs a call each.
+  // counted its commas.
   if (first == 0 && count == getM() && line < fullLines.size()) {
     return fullLines[line] && text.find(' ') == std::string_view::npos ? std::optional(text)
-                                                                        : std::nullopt;
+                                                                       : std::nullopt;
   }
-  std::size_t start = 0;
-  for (std::size_t k = 0; k < first; ++k) {
-    const std::size_t comma = text.find(',', start);
-    if (comma == std::string_view::npos) {
-      return std::nullopt;
-    }
-    start = comma + 1;
+  const char* const end = text.data() + text.size();
+  const std::optional<const char*> start = afterCommas(text.data(), end, first);
+  if (!start) {
+    return std::nullopt;
   }
-  std::size_t end = start;
-  for (std::size_t k = 1;; ++k) {
-    const std::size_t comma = text.find(',', end);
-    if (k == count) {
-      end = comma == std::string_view::npos ? text.size() : comma;
-      break;
-    }
-    if (comma == std::string_view::npos) {
-      return std::nullopt;
-    }
-    end = comma + 1;
+  const std::optional<const char*> last = afterCommas(*start, end, count - 1);
+  if (!last) {
+    return std::nullopt;
   }
-  const std::string_view fields = text.substr(start, end - start);
+  const std::string_view fields(*start,
+                                static_cast<std::size_t>(std::find(*last, end, ',') - *start));
   if (fields.find(' ') != std::string_view::npos) {
     return std::nullopt;
   }
