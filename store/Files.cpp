@@ -296,14 +296,17 @@ void OutputFile::commit() {
   if (replaces) {
     // As a file written in place would: its mode, and its owner and group
     // where the process may give them (root may; others keep their own).
-    // Each change is a journal update, so only what differs is changed.
+    // Giving an owner also drops set-user-ID and set-group-ID, as writing
+    // does. Each change is a journal update, so what is already so is not
+    // changed again.
     const int descriptor = fileno(file.get());
     struct stat written = {};
     const bool known = fstat(descriptor, &written) == 0;
     if (!known || (written.st_mode & 07777) != (existing.st_mode & 07777)) {
       fchmod(descriptor, existing.st_mode & 07777);
     }
-    if (!known || written.st_uid != existing.st_uid || written.st_gid != existing.st_gid) {
+    if (!known || written.st_uid != existing.st_uid || written.st_gid != existing.st_gid ||
+        (existing.st_mode & (S_ISUID | S_ISGID)) != 0) {
       [[maybe_unused]] const int owned = fchown(descriptor, existing.st_uid, existing.st_gid);
     }
   }

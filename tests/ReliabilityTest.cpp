@@ -205,5 +205,22 @@ TEST_F(Permissions, AReplacedResultKeepsItsModeOwnerAndGroup) {
   EXPECT_EQ(readAll(folder / "out"), "R\nR(a int)\n1\n\n(a int)\n1\n\n");
 }
 
+// A replaced result keeps its mode but, as when a file changes owner, not
+// its set-user-ID bit, nor its set-group-ID bit where the group may run it.
+TEST_F(Permissions, AReplacedResultKeepsItsModeButNotItsSetIdBits) {
+  const struct {
+    mode_t before;
+    mode_t after;
+  } cases[] = {{0600, 0600}, {0644, 0644}, {0755, 0755}, {04755, 0755}, {02775, 0775}};
+  for (const auto& c : cases) {
+    writeAll(folder / "out", "old\n");
+    ASSERT_EQ(chmod((folder / "out").c_str(), c.before), 0);
+    EXPECT_EQ(runRaeval(folder, "db out").status, 0);
+    struct stat status = {};
+    ASSERT_EQ(stat((folder / "out").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.after) << std::oct << c.before;
+  }
+}
+
 }  // namespace
 }  // namespace raeval
