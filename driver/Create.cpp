@@ -100,7 +100,10 @@ Error unknownOperator(std::string_view text, const ParseContext::Call& call,
 }
 
 // A text that is no call of an operator: a relation name, or a mistake.
-std::unique_ptr<Expression> createLeaf(std::string_view text, ParseContext& context) {
+// Kept out of create, whose stack frame each second operand of a nested
+// union, minus or product pays for.
+[[gnu::noinline]] std::unique_ptr<Expression> createLeaf(std::string_view text,
+                                                         ParseContext& context) {
   if (const std::optional<ParseContext::Call> call = context.call(text)) {
     throw unknownOperator(text, *call, context);
   }

@@ -46,8 +46,8 @@ const typename Table::value_type* findKeyword(const Table& keywords, std::string
 // argument text; an Error when text follows that ")"; none when the text is
 // no call of a keyword. So "products" is no call, and "LTE(" is never LT.
 // Out of line: taking the call apart needs stack room that would otherwise
-// stay in the frame of every level of a nested condition while it parses
-// the levels below.
+// stay in the frame of every level of a nested condition (or second
+// operand) while it parses the levels below.
 template <class Table>
 [[gnu::noinline]] std::optional<std::pair<const typename Table::value_type*, std::string_view>>
 findCall(const Table& keywords, std::string_view text, const ParseContext& context) {

@@ -23,8 +23,9 @@ class Explanation;
 // product), so the limit keeps any query line from overflowing it.
 inline constexpr int MAX_NESTING = 1000;
 
-// The syntax of the query line, in one place. Every constructor of a node
-// reads its text through these helpers:
+// The syntax of the query line, in one place. Every node's text is read
+// through these helpers (by an operator's split and constructor, and by
+// the conditions' and comparisons' constructors):
 //
 //   line       ::= expression                  parentheses balance over the line
 //   expression ::= call | name                 a name holds no "(" or ")"
