@@ -205,12 +205,6 @@ Relation Relation::concatenate(Relation a, Relation b) {
   return result;
 }
 
-bool Relation::sameTexts(std::size_t a, std::size_t b) const {
-  Reader first(*this, a);
-  Reader second(*this, b);
-  return sameTexts(first, second);
-}
-
 bool Relation::sameTexts(Reader& a, Reader& b) const {
   for (std::size_t c = 0; c < getM(); ++c) {
     if (a[c] != b[c]) {
@@ -218,11 +212,6 @@ bool Relation::sameTexts(Reader& a, Reader& b) const {
     }
   }
   return true;
-}
-
-std::size_t Relation::hashTexts(std::size_t row) const {
-  Reader fields(*this, row);
-  return hashTexts(fields);
 }
 
 std::size_t Relation::hashTexts(Reader& fields) const {

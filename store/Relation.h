@@ -98,12 +98,10 @@ class Relation {
   // padded with empty fields.
   static Relation concatenate(Relation a, Relation b);
 
-  // Whether the two rows hold the same texts in every column.
-  bool sameTexts(std::size_t a, std::size_t b) const;
-  // A hash of a row's texts, equal for rows of the same texts.
-  std::size_t hashTexts(std::size_t row) const;
-  // The same of rows being read, so that a row hashed and then compared is
-  // cut once: the readers must be of this relation's rows.
+  // Whether the two rows hold the same texts in every column, and a hash
+  // of a row's texts, equal for rows of the same texts. They take rows
+  // being read, of this relation, so that a row hashed and then compared
+  // is cut once.
   bool sameTexts(Reader& a, Reader& b) const;
   std::size_t hashTexts(Reader& row) const;
   // A total order over rows, three-way (negative, zero, positive): column

@@ -88,7 +88,7 @@ void expectSortedAsByCompare(const Relation& relation) {
     ASSERT_EQ(sorted.repeatsPrevious.size(), expected.size());
     for (std::size_t k = 0; k < expected.size(); ++k) {
       EXPECT_EQ(sorted.repeatsPrevious[k],
-                k > 0 && relation.sameTexts(expected[k - 1], expected[k]))
+                k > 0 && sameTexts(relation, expected[k - 1], expected[k]))
           << k;
     }
   }
@@ -151,7 +151,7 @@ TEST(Relation, ConcatenationReadsTheSecondUnderTheFirstsColumns) {
   mixed.keepRows({1, 0});
   mixed.keepColumns({2});
   EXPECT_EQ(written(mixed), "(b char(5))\n6\nx\n");
-  EXPECT_TRUE(Relation::concatenate(s, s).sameTexts(0, 1));
+  EXPECT_TRUE(sameTexts(Relation::concatenate(s, s), 0, 1));
 }
 
 TEST(Relation, WritesItsNameAndEmptyRelations) {

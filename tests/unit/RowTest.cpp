@@ -108,11 +108,11 @@ TEST(Row, TermsNameColumnsOrAreLiterals) {
 
 TEST(Rows, AreEqualWhenTheirTextsAre) {
   const Relation relation = relationOf({"a int", "b int"}, "1,5\n1,5\n1,05\n1\n1,5,x\n");
-  EXPECT_TRUE(relation.sameTexts(0, 1));
-  EXPECT_FALSE(relation.sameTexts(0, 2));
-  EXPECT_FALSE(relation.sameTexts(0, 3));
-  EXPECT_TRUE(relation.sameTexts(0, 4));
-  EXPECT_EQ(relation.hashTexts(0), relation.hashTexts(4));
+  EXPECT_TRUE(sameTexts(relation, 0, 1));
+  EXPECT_FALSE(sameTexts(relation, 0, 2));
+  EXPECT_FALSE(sameTexts(relation, 0, 3));
+  EXPECT_TRUE(sameTexts(relation, 0, 4));
+  EXPECT_EQ(hashTexts(relation, 0), hashTexts(relation, 4));
 }
 
 TEST(Rows, OrderIsTotalAndTyped) {
@@ -141,7 +141,7 @@ TEST(Rows, OrderIsTotalAndTyped) {
                                      : relationOf({"a char(5)", "b char(5)"}, c.lines);
     EXPECT_EQ(relation.compare(0, 1) < 0, c.less) << c.lines;
     // Totality: of two rows that differ, exactly one is less.
-    if (!relation.sameTexts(0, 1)) {
+    if (!sameTexts(relation, 0, 1)) {
       EXPECT_NE(relation.compare(0, 1) < 0, relation.compare(1, 0) < 0) << c.lines;
     }
   }

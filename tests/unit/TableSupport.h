@@ -24,6 +24,18 @@ inline std::shared_ptr<const Block> blockOf(std::initializer_list<std::string_vi
   return std::make_shared<const Block>(columnsOf(definitions), Source::Held{lines, nullptr});
 }
 
+// Whether rows `a` and `b` of `relation` hold the same texts, and the hash
+// of row `row`'s texts.
+inline bool sameTexts(const Relation& relation, std::size_t a, std::size_t b) {
+  Relation::Reader first(relation, a);
+  Relation::Reader second(relation, b);
+  return relation.sameTexts(first, second);
+}
+inline std::size_t hashTexts(const Relation& relation, std::size_t row) {
+  Relation::Reader fields(relation, row);
+  return relation.hashTexts(fields);
+}
+
 // The relation of such a block.
 inline Relation relationOf(std::initializer_list<std::string_view> definitions,
                            std::string_view lines) {
