@@ -33,9 +33,7 @@ class LineReader {
       return false;
     }
     offset = bufferOffset + start;
-    std::size_t position = start;
-    line = nextLine(held(), position);
-    start = position;
+    line = nextLine(held(), start, feed);
     return true;
   }
 
@@ -86,9 +84,8 @@ void Buffer::keepAndGrow(std::size_t from, std::size_t kept, std::size_t size) {
   }
 }
 
-std::string_view nextLine(std::string_view text, std::size_t& position) {
+std::string_view nextLine(std::string_view text, std::size_t& position, std::size_t feed) {
   const std::size_t start = position;
-  const std::size_t feed = text.find('\n', start);
   std::size_t end = feed;
   if (feed == std::string_view::npos) {
     end = text.size();

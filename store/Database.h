@@ -17,9 +17,11 @@
 namespace raeval {
 
 // Cuts the line that starts at `position` out of `text` and moves `position`
-// past its line end. A line ends at a line feed, and a carriage return just
-// before it belongs to the line end; the last line needs no line feed.
-std::string_view nextLine(std::string_view text, std::size_t& position);
+// past its line end, given the offset of the first line feed from
+// `position` on (npos for none), which the reader has looked for already. A
+// line ends at a line feed, and a carriage return just before it belongs to
+// the line end; the last line needs no line feed.
+std::string_view nextLine(std::string_view text, std::size_t& position, std::size_t feed);
 
 // Bytes read from a source. They are left uninitialised, so that only the
 // pages a read fills are touched: here a fresh page costs more than reading

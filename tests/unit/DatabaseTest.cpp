@@ -36,7 +36,7 @@ TEST(NextLine, CutsLinesAndTheirEnds) {
   std::size_t position = 0;
   std::vector<std::string_view> lines;
   while (position < text.size()) {
-    lines.push_back(nextLine(text, position));
+    lines.push_back(nextLine(text, position, text.find('\n', position)));
   }
   EXPECT_EQ(lines, (std::vector<std::string_view>{"a", "b", "", "c\rd\r"}));
 }
