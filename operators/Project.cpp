@@ -147,8 +147,8 @@ Relation Project::getRelation() const {
   // Few distinct rows are found by hashing, and then sorted; many by
   // sorting all rows, which finds the repeats on the way. Both keep the
   // first of equal rows.
-  if (const auto firsts = firstOfEachText(result)) {
-    result.keepRows(*firsts);
+  if (auto firsts = firstOfEachText(result)) {
+    result.keepRows(*std::move(firsts));
     result.bubbleSort();
     return result;
   }
@@ -161,7 +161,7 @@ Relation Project::getRelation() const {
       kept.push_back(sorted.positions[k]);
     }
   }
-  result.keepRows(kept);
+  result.keepRows(std::move(kept));
   return result;
 }
 

@@ -25,6 +25,9 @@ namespace {
 [[gnu::noinline]] std::vector<std::uint32_t> rowsWhere(const Condition& condition,
                                                        const Relation& relation) {
   std::vector<std::uint32_t> kept;
+  // Room for every row: pages of it that no kept row reaches are never
+  // touched, and growing by doubling would copy at every step.
+  kept.reserve(relation.getN());
   for (std::size_t position = 0; position < relation.getN(); ++position) {
     if (condition.getValue(Row(relation, position))) {
       kept.push_back(static_cast<std::uint32_t>(position));

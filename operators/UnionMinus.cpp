@@ -70,7 +70,7 @@ Relation combine(const Operands& operands, bool keepRowsOfB, std::string_view ke
     kept.insert(kept.end(), sorted.positions.begin() + static_cast<std::ptrdiff_t>(run),
                 sorted.positions.begin() + static_cast<std::ptrdiff_t>(run + copies));
   }
-  both.keepRows(kept);
+  both.keepRows(std::move(kept));
   return both;
 }
 

@@ -120,8 +120,7 @@ std::string_view Block::Cursor::cut(std::size_t column) {
     next = static_cast<std::size_t>(last - begin) + 1;
     ++found;
   }
-  return column < found ? text.substr(starts[column], ends[column] - starts[column])
-                        : std::string_view();
+  return column < found ? foundField(column) : std::string_view();
 }
 
 }  // namespace raeval

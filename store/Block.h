@@ -54,11 +54,15 @@ class Block {
    public:
     Cursor(const Block& block, std::size_t line) : text(trim(block.lineText(line))) {}
     std::string_view operator[](std::size_t column) {
-      return column < found ? text.substr(starts[column], ends[column] - starts[column])
-                            : cut(column);
+      return column < found ? foundField(column) : cut(column);
     }
 
    private:
+    // Field `column`, already found: a view made without substr's check,
+    // as the bounds were taken from the text itself.
+    std::string_view foundField(std::size_t column) const {
+      return {text.data() + starts[column], ends[column] - starts[column]};
+    }
     // Cuts the fields up to `column`, or as many as the line has, and
     // gives that one.
     std::string_view cut(std::size_t column);

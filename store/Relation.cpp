@@ -68,10 +68,10 @@ std::string_view Relation::Reader::operator[](std::size_t column) {
   return (*std::launder(static_cast<Block::Cursor*>(place)))[source.field];
 }
 
-void Relation::keepRows(const std::vector<std::uint32_t>& positions) {
+void Relation::keepRows(std::vector<std::uint32_t> positions) {
   if (rowsAreLines) {
     // A row is its line: the positions are the lines kept.
-    cells = positions;
+    cells = std::move(positions);
     rowsAreLines = false;
     return;
   }

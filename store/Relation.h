@@ -84,7 +84,7 @@ class Relation {
   };
 
   // Keeps the rows at `positions`, in that order; a position may repeat.
-  void keepRows(const std::vector<std::uint32_t>& positions);
+  void keepRows(std::vector<std::uint32_t> positions);
 
   // Makes the columns at `positions` the relation's columns, in that order;
   // a position may repeat.
