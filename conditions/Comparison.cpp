@@ -85,21 +85,26 @@ void TermComparison::prepare(const Columns& columns, Warnings& warnings) {
   warnAbout(left.getText(), right.getText(), columns, warnings);
 }
 
-bool EQ::getValue(const Row& row) const {
-  return left.textIn(row) == right.textIn(row);
+std::vector<std::uint32_t> TermComparison::rowsWhere(const Relation& relation) const {
+  std::vector<std::uint32_t> kept;
+  // Room for every row: pages of it that no kept row reaches are never
+  // touched, and growing by doubling would copy at every step.
+  kept.reserve(relation.getN());
+  for (std::size_t position = 0; position < relation.getN(); ++position) {
+    if (holds(left.textIn(relation, position), right.textIn(relation, position))) {
+      kept.push_back(static_cast<std::uint32_t>(position));
+    }
+  }
+  return kept;
 }
 
-bool NEQ::getValue(const Row& row) const {
-  return left.textIn(row) != right.textIn(row);
-}
-
-int OrderComparison::order(const Row& row) const {
+int OrderComparison::order(std::string_view leftText, std::string_view rightText) const {
   if (left.getType() == INT_TYPE && right.getType() == INT_TYPE) {
-    const std::int64_t x = left.numberIn(row);
-    const std::int64_t y = right.numberIn(row);
+    const std::int64_t x = left.numberOf(leftText);
+    const std::int64_t y = right.numberOf(rightText);
     return (x > y) - (x < y);
   }
-  return compareBytes(left.textIn(row), right.textIn(row));
+  return compareBytes(leftText, rightText);
 }
 
 namespace {

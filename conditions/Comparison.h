@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "driver/ParseContext.h"
 #include "store/Diagnostics.h"
@@ -19,6 +21,10 @@ class Comparison {
   // has the same value for every row, or a term of it names several columns.
   virtual void prepare(const Columns& columns, Warnings& warnings) = 0;
   virtual bool getValue(const Row& row) const = 0;
+  // The positions of the rows of `relation` for which getValue holds, in
+  // order: a select whose condition is one comparison asks for them all at
+  // once.
+  virtual std::vector<std::uint32_t> rowsWhere(const Relation& relation) const = 0;
 };
 
 // Splits the argument text of a comparison at its comma into the two trimmed
@@ -32,9 +38,16 @@ void compConstructor(std::string_view arguments, std::string_view& left, std::st
 class TermComparison : public Comparison {
  public:
   void prepare(const Columns& columns, Warnings& warnings) override;
+  bool getValue(const Row& row) const final { return holds(left.textIn(row), right.textIn(row)); }
+  // Each row's terms read as one field each, not through a reader of the
+  // row: a select of one comparison at each level of a deep query spent
+  // more on the reader than on the test.
+  std::vector<std::uint32_t> rowsWhere(const Relation& relation) const final;
 
  protected:
   explicit TermComparison(std::string_view arguments);
+  // Whether the comparison holds when its terms read these texts.
+  virtual bool holds(std::string_view leftText, std::string_view rightText) const = 0;
 
   Term left;
   Term right;
@@ -43,13 +56,21 @@ class TermComparison : public Comparison {
 class EQ : public TermComparison {
  public:
   explicit EQ(std::string_view arguments) : TermComparison(arguments) {}
-  bool getValue(const Row& row) const override;
+
+ protected:
+  bool holds(std::string_view leftText, std::string_view rightText) const override {
+    return leftText == rightText;
+  }
 };
 
 class NEQ : public TermComparison {
  public:
   explicit NEQ(std::string_view arguments) : TermComparison(arguments) {}
-  bool getValue(const Row& row) const override;
+
+ protected:
+  bool holds(std::string_view leftText, std::string_view rightText) const override {
+    return leftText != rightText;
+  }
 };
 
 // The ordering comparisons compare numbers as numbers: when both terms have
@@ -59,31 +80,47 @@ class OrderComparison : public TermComparison {
  protected:
   using TermComparison::TermComparison;
   // Negative, zero or positive as the left term is less, equal or greater.
-  int order(const Row& row) const;
+  int order(std::string_view leftText, std::string_view rightText) const;
 };
 
 class LT : public OrderComparison {
  public:
   explicit LT(std::string_view arguments) : OrderComparison(arguments) {}
-  bool getValue(const Row& row) const override { return order(row) < 0; }
+
+ protected:
+  bool holds(std::string_view leftText, std::string_view rightText) const override {
+    return order(leftText, rightText) < 0;
+  }
 };
 
 class LTE : public OrderComparison {
  public:
   explicit LTE(std::string_view arguments) : OrderComparison(arguments) {}
-  bool getValue(const Row& row) const override { return order(row) <= 0; }
+
+ protected:
+  bool holds(std::string_view leftText, std::string_view rightText) const override {
+    return order(leftText, rightText) <= 0;
+  }
 };
 
 class GT : public OrderComparison {
  public:
   explicit GT(std::string_view arguments) : OrderComparison(arguments) {}
-  bool getValue(const Row& row) const override { return order(row) > 0; }
+
+ protected:
+  bool holds(std::string_view leftText, std::string_view rightText) const override {
+    return order(leftText, rightText) > 0;
+  }
 };
 
 class GTE : public OrderComparison {
  public:
   explicit GTE(std::string_view arguments) : OrderComparison(arguments) {}
-  bool getValue(const Row& row) const override { return order(row) >= 0; }
+
+ protected:
+  bool holds(std::string_view leftText, std::string_view rightText) const override {
+    return order(leftText, rightText) >= 0;
+  }
 };
 
 // Turns a comparison text into its node. A text that is no call of a

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "conditions/Comparison.h"
 #include "driver/ParseContext.h"
@@ -20,6 +22,11 @@ class Condition {
   // same value for every row, or whose terms several columns carry.
   virtual void prepare(const Columns& columns, Warnings& warnings) = 0;
   virtual bool getValue(const Row& row) const = 0;
+  // The positions of the rows of `relation` for which getValue holds, in
+  // order; by default each row read once through a Row. Out of line: a
+  // row's reader takes 2 KiB of stack, which would otherwise sit in the
+  // frame of every select of a nested query while its operand is evaluated.
+  [[gnu::noinline]] virtual std::vector<std::uint32_t> rowsWhere(const Relation& relation) const;
 };
 
 // A comparison as a condition. Without a comparison (its text was not
@@ -33,6 +40,9 @@ class CondIdentity : public Condition {
     }
   }
   bool getValue(const Row& row) const override { return comp != nullptr && comp->getValue(row); }
+  std::vector<std::uint32_t> rowsWhere(const Relation& relation) const override {
+    return comp != nullptr ? comp->rowsWhere(relation) : std::vector<std::uint32_t>();
+  }
 
  private:
   std::unique_ptr<Comparison> comp;

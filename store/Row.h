@@ -48,9 +48,15 @@ class Term {
   std::string_view getText() const { return text; }
   int getType() const { return type; }
   std::string_view textIn(const Row& row) const { return column == LITERAL ? text : row[column]; }
-  // The term's text read as a number, as atoi reads it.
-  std::int64_t numberIn(const Row& row) const {
-    return column == LITERAL ? number : toInteger(row[column]);
+  // The same, in row `row` of `relation`, for a test that reads one field
+  // of a row and no other.
+  std::string_view textIn(const Relation& relation, std::size_t row) const {
+    return column == LITERAL ? text : relation.field(row, column);
+  }
+  // The term's text, as one of the above gave it, read as a number as atoi
+  // reads it: a literal's was read once.
+  std::int64_t numberOf(std::string_view value) const {
+    return column == LITERAL ? number : toInteger(value);
   }
 
  private:

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "TableSupport.h"
 #include "conditions/Comparison.h"
@@ -107,14 +109,19 @@ TEST_F(Parsing, OnlyAKeywordFollowedByAParenthesisIsOne) {
 }
 
 // Evaluates a condition on the row (age 10, name 'Smith', n 9, w 'Smith')
-// of columns age int, name char(20), n int, w char(30).
+// of columns age int, name char(20), n int, w char(30), for the row alone
+// and for all rows of its relation at once, which must agree.
 class Evaluating : public Parsing {
  protected:
   bool holds(const std::string& text) {
     const std::string_view parsed = prepare(text);
     const std::unique_ptr<Condition> condition = condCreate(parsed, *context);
     condition->prepare(relation.getColumns(), warnings);
-    return condition->getValue(Row(relation, 0));
+    const bool value = condition->getValue(Row(relation, 0));
+    EXPECT_EQ(condition->rowsWhere(relation),
+              value ? std::vector<std::uint32_t>{0} : std::vector<std::uint32_t>{})
+        << text;
+    return value;
   }
 
   const Relation relation = testing::relationOf({"age int", "name char(20)", "n int", "w char(30)"},

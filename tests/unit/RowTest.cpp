@@ -101,7 +101,7 @@ TEST(Row, TermsNameColumnsOrAreLiterals) {
     term.resolve(relation.getColumns());
     EXPECT_EQ(term.getType(), c.type) << c.term;
     EXPECT_EQ(term.textIn(row), c.value) << c.term;
-    EXPECT_EQ(term.numberIn(row), toInteger(c.value)) << c.term;
+    EXPECT_EQ(term.numberOf(term.textIn(row)), toInteger(c.value)) << c.term;
   }
   EXPECT_EQ(row[2], "x");
 }
