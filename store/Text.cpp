@@ -47,7 +47,7 @@ std::int64_t saturatingDigits(std::string_view text, std::size_t i, bool negativ
 
 }  // namespace
 
-std::int64_t toInteger(std::string_view text) {
+std::int64_t readInteger(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && isWhiteSpace(text[i])) {
     ++i;
@@ -57,9 +57,9 @@ std::int64_t toInteger(std::string_view text) {
     negative = text[i] == '-';
     ++i;
   }
-  // Eighteen digits cannot overflow, so most numbers need no checks.
+  // SAFE_DIGITS digits cannot overflow, so most numbers need no checks.
   const std::size_t first = i;
-  const std::size_t stop = first + std::min<std::size_t>(text.size() - first, 18);
+  const std::size_t stop = first + std::min<std::size_t>(text.size() - first, SAFE_DIGITS);
   std::int64_t value = 0;
   for (; i < stop && isDigit(text[i]); ++i) {
     value = value * 10 + (text[i] - '0');

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,10 +21,31 @@ inline std::string_view trim(std::string_view text) {
   return text;
 }
 
+// How many decimal digits a 64-bit integer always holds without overflow.
+inline constexpr std::size_t SAFE_DIGITS = 18;
+
+// The general reading behind toInteger, for any text: call toInteger.
+std::int64_t readInteger(std::string_view text);
+
 // Reads a number the way atoi does (leading white space, an optional sign,
 // the digits up to the first other character, 0 without digits), but in 64
-// bits and saturating at their limits, so no text can overflow it.
-std::int64_t toInteger(std::string_view text);
+// bits and saturating at their limits, so no text can overflow it. Inline
+// for the usual field, digits alone and few enough that they cannot
+// overflow: a select reads a number from every row it tests.
+inline std::int64_t toInteger(std::string_view text) {
+  if (text.empty() || text.size() > SAFE_DIGITS) {
+    return readInteger(text);
+  }
+  std::int64_t value = 0;
+  for (const char c : text) {
+    const auto digit = static_cast<unsigned char>(c - '0');
+    if (digit > 9) {
+      return readInteger(text);
+    }
+    value = value * 10 + digit;
+  }
+  return value;
+}
 
 // Three-way comparison of two texts as unsigned bytes, a proper prefix first.
 int compareBytes(std::string_view left, std::string_view right);

@@ -47,6 +47,11 @@ TEST(ToInteger, ReadsLikeAtoiAndSaturates) {
       {"-9223372036854775808", min},
       {"-9223372036854775809", min},
       {"4294967296", 4294967296},
+      // Digits alone are read on a shorter way up to 18 of them.
+      {"999999999999999999", 999999999999999999},
+      {"1234567890123456789", 1234567890123456789},
+      {"12 ", 12},
+      {"0", 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(toInteger(c.text), c.value) << '"' << c.text << '"';
