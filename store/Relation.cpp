@@ -78,10 +78,14 @@ void Relation::keepRows(std::vector<std::uint32_t> positions) {
   // A row's numbers lie together; a select of a deep query copies them for
   // every row it keeps at every level.
   const std::size_t perRow = stride();
-  std::vector<std::uint32_t> kept(positions.size() * perRow);
-  auto out = kept.begin();
+  // A loop rather than a copy per row: a row is one to a few numbers, and a
+  // memmove call for each would cost more than the copying.
+  std::vector<std::uint32_t> kept;
+  kept.reserve(positions.size() * perRow);
   for (const std::uint32_t position : positions) {
-    out = std::copy_n(cells.begin() + static_cast<std::ptrdiff_t>(position * perRow), perRow, out);
+    for (std::size_t k = 0; k < perRow; ++k) {
+      kept.push_back(cells[position * perRow + k]);
+    }
   }
   cells = std::move(kept);
 }
