@@ -86,16 +86,9 @@ void TermComparison::prepare(const Columns& columns, Warnings& warnings) {
 }
 
 std::vector<std::uint32_t> TermComparison::rowsWhere(const Relation& relation) const {
-  std::vector<std::uint32_t> kept;
-  // Room for every row: pages of it that no kept row reaches are never
-  // touched, and growing by doubling would copy at every step.
-  kept.reserve(relation.getN());
-  for (std::size_t position = 0; position < relation.getN(); ++position) {
-    if (holds(left.textIn(relation, position), right.textIn(relation, position))) {
-      kept.push_back(static_cast<std::uint32_t>(position));
-    }
-  }
-  return kept;
+  return relation.positionsWhere([&](std::size_t position) {
+    return holds(left.textIn(relation, position), right.textIn(relation, position));
+  });
 }
 
 int OrderComparison::order(std::string_view leftText, std::string_view rightText) const {

@@ -9,16 +9,8 @@
 namespace raeval {
 
 std::vector<std::uint32_t> Condition::rowsWhere(const Relation& relation) const {
-  std::vector<std::uint32_t> kept;
-  // Room for every row: pages of it that no kept row reaches are never
-  // touched, and growing by doubling would copy at every step.
-  kept.reserve(relation.getN());
-  for (std::size_t position = 0; position < relation.getN(); ++position) {
-    if (getValue(Row(relation, position))) {
-      kept.push_back(static_cast<std::uint32_t>(position));
-    }
-  }
-  return kept;
+  return relation.positionsWhere(
+      [&](std::size_t position) { return getValue(Row(relation, position)); });
 }
 
 void condConstructor(std::string_view arguments, ParseContext& context, std::string_view keyword,

@@ -83,6 +83,21 @@ class Relation {
     alignas(Block::Cursor) unsigned char storage[CURSORS][sizeof(Block::Cursor)];
   };
 
+  // The positions of the rows for which `holds(position)` is true, in order.
+  template <class Test>
+  std::vector<std::uint32_t> positionsWhere(Test holds) const {
+    std::vector<std::uint32_t> kept;
+    // Room for every row: pages of it that no kept row reaches are never
+    // touched, and growing by doubling would copy at every step.
+    kept.reserve(getN());
+    for (std::size_t position = 0; position < getN(); ++position) {
+      if (holds(position)) {
+        kept.push_back(static_cast<std::uint32_t>(position));
+      }
+    }
+    return kept;
+  }
+
   // Keeps the rows at `positions`, in that order; a position may repeat.
   void keepRows(std::vector<std::uint32_t> positions);
 
