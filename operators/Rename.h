@@ -24,7 +24,8 @@ class Rename : public Expression {
   // Reads S(c1, ..., ck).
   void readNames(std::string_view renaming, const ParseContext& context);
   // Warns that `given` names do not fit `m` columns. Apart from getRelation,
-  // for the same reason.
+  // whose stack frame each level of a nested query pays for while the
+  // levels below are evaluated.
   [[gnu::noinline]] void warnAboutCount(std::size_t given, std::size_t m) const;
   // `columns` under the new names. Apart from getRelation too.
   [[gnu::noinline]] Columns renamed(const Columns& columns) const;
