@@ -127,13 +127,23 @@ std::size_t FileSource::read(std::uint64_t offset, char* buffer, std::size_t siz
   if (!seekable) {
     return TextSource(whole).read(offset, buffer, size);
   }
-  errno = 0;
-  if (std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0) {
-    failReading(path, errno != 0 ? errno : EIO);
-  }
-  const std::size_t got = std::fread(buffer, 1, size, file.get());
-  if (got < size && std::ferror(file.get())) {
-    failReading(path, errno != 0 ? errno : EIO);
+  // pread rather than a seek and a stdio read: one call a piece, straight
+  // into the caller's buffer, where stdio would seek at every call and pass
+  // part of each piece through a buffer of its own.
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t count = ::pread(fileno(file.get()), buffer + got, size - got,
+                                  static_cast<off_t>(offset + got));
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      failReading(path, errno);
+    }
+    if (count == 0) {
+      break;
+    }
+    got += static_cast<std::size_t>(count);
   }
   return got;
 }
