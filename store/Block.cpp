@@ -67,8 +67,10 @@ std::optional<const char*> afterCommas(const char* at, const char* end, std::siz
 
 std::string_view Block::field(std::size_t line, std::size_t column) const {
   // One field alone: the commas before it are skipped, the fields before it
-  // not cut (a sort keys its rows by one column after another).
-  const std::string_view text = trim(lineText(line));
+  // not cut (a sort keys its rows by one column after another). The line
+  // is not trimmed first: the blanks around it are those before its first
+  // field and after its last, which trimming the field removes.
+  const std::string_view text = lineText(line);
   const char* const end = text.data() + text.size();
   const std::optional<const char*> start = afterCommas(text.data(), end, column);
   if (!start) {

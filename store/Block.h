@@ -52,7 +52,8 @@ class Block {
   // first few. Its arrays are left uninitialised, so making one is cheap.
   class Cursor {
    public:
-    Cursor(const Block& block, std::size_t line) : text(trim(block.lineText(line))) {}
+    // As in field(), the line is not trimmed: its fields are.
+    Cursor(const Block& block, std::size_t line) : text(block.lineText(line)) {}
     std::string_view operator[](std::size_t column) {
       return column < found ? foundField(column) : cut(column);
     }
