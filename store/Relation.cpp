@@ -47,6 +47,20 @@ std::string_view Relation::field(std::size_t row, std::size_t column) const {
   return blocks[layout.slotBlocks[source.slot]]->field(lineOf(row, source.slot), source.field);
 }
 
+Relation::ColumnFields::ColumnFields(const Relation& relation, std::size_t column)
+    : relation(relation), column(column), oneLayout(!relation.storesLayouts()) {
+  if (!oneLayout || relation.layouts.empty()) {
+    return;
+  }
+  const Layout& layout = relation.layouts[0];
+  const FieldSource source = layout.columnSources[column];
+  if (source.slot != FieldSource::NO_SLOT) {
+    block = relation.blocks[layout.slotBlocks[source.slot]].get();
+    slot = source.slot;
+    fieldOfLine = source.field;
+  }
+}
+
 Relation::Reader::Reader(const Relation& relation, std::size_t row)
     : relation(relation), row(row), layout(relation.layoutOf(row)) {
 }

@@ -83,14 +83,41 @@ class Relation {
     alignas(Block::Cursor) unsigned char storage[CURSORS][sizeof(Block::Cursor)];
   };
 
+  // The fields of one column, row by row, as field() gives them. Where all
+  // rows share one layout, the column's block and field are looked up once
+  // rather than for every row: a select reads a column of every row it
+  // tests, and a sort every row's field of the column it sorts by.
+  class ColumnFields {
+   public:
+    ColumnFields(const Relation& relation, std::size_t column);
+    std::string_view operator[](std::size_t row) const {
+      if (!oneLayout) {
+        return relation.field(row, column);
+      }
+      if (block == nullptr) {
+        return {};  // a column that a union pads
+      }
+      return block->field(relation.lineOf(row, slot), fieldOfLine);
+    }
+
+   private:
+    const Relation& relation;
+    std::size_t column;
+    bool oneLayout;
+    const Block* block = nullptr;
+    std::size_t slot = 0;
+    std::size_t fieldOfLine = 0;
+  };
+
   // The positions of the rows for which `holds(position)` is true, in order.
   template <class Test>
   std::vector<std::uint32_t> positionsWhere(Test holds) const {
     std::vector<std::uint32_t> kept;
+    const std::size_t n = getN();
     // Room for every row: pages of it that no kept row reaches are never
     // touched, and growing by doubling would copy at every step.
-    kept.reserve(getN());
-    for (std::size_t position = 0; position < getN(); ++position) {
+    kept.reserve(n);
+    for (std::size_t position = 0; position < n; ++position) {
       if (holds(position)) {
         kept.push_back(static_cast<std::uint32_t>(position));
       }

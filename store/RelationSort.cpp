@@ -186,8 +186,9 @@ Relation::Sorted Relation::sortPositions(std::vector<std::uint32_t> positions) c
       // whole, each cut once: cutting them again for every eight bytes
       // would cost the square of their length.
       texted.clear();
+      const ColumnFields fields(*this, step.column);
       for (std::size_t k = group.begin; k < group.end; ++k) {
-        texted.push_back({field(positions[k], step.column), positions[k]});
+        texted.push_back({fields[positions[k]], positions[k]});
       }
       std::sort(texted.begin(), texted.end());
       writeBack(
@@ -198,8 +199,9 @@ Relation::Sorted Relation::sortPositions(std::vector<std::uint32_t> positions) c
       continue;
     }
     keyed.clear();
+    const ColumnFields fields(*this, step.column);
     for (std::size_t k = group.begin; k < group.end; ++k) {
-      const std::string_view text = field(positions[k], step.column);
+      const std::string_view text = fields[positions[k]];
       keyed.emplace_back(step.byBytes ? bytesKey(text) : valueKey(text), positions[k]);
     }
     std::sort(keyed.begin(), keyed.end());

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "store/Column.h"
@@ -48,11 +49,21 @@ class Term {
   std::string_view getText() const { return text; }
   int getType() const { return type; }
   std::string_view textIn(const Row& row) const { return column == LITERAL ? text : row[column]; }
-  // The same, in row `row` of `relation`, for a test that reads one field
-  // of a row and no other.
-  std::string_view textIn(const Relation& relation, std::size_t row) const {
-    return column == LITERAL ? text : relation.field(row, column);
-  }
+  // The term's texts in the rows of `relation`, row by row, for a test that
+  // reads one field of a row and no other.
+  class TextsIn {
+   public:
+    TextsIn(const Term& term, const Relation& relation)
+        : literal(term.text),
+          fields(term.column == LITERAL ? std::nullopt
+                                        : std::optional<Relation::ColumnFields>(
+                                              std::in_place, relation, term.column)) {}
+    std::string_view operator[](std::size_t row) const { return fields ? (*fields)[row] : literal; }
+
+   private:
+    std::string_view literal;
+    std::optional<Relation::ColumnFields> fields;
+  };
   // The term's text, as one of the above gave it, read as a number as atoi
   // reads it: a literal's was read once.
   std::int64_t numberOf(std::string_view value) const {
