@@ -36,10 +36,13 @@ Block::Block(Columns columns, Source::Held rows, std::vector<bool> fullLines)
     throw Error("a relation's data lines hold more than 4 GiB");
   }
   // The lines are counted first, so that the index is allocated once:
-  // growing it by doubling would touch twice its size in fresh pages.
-  std::size_t lineEnds = 0;
-  forEachLineEnd(text, [&](std::uint32_t) { ++lineEnds; });
-  starts.reserve(lineEnds + 2);
+  // growing it by doubling would touch twice its size in fresh pages. The
+  // loader has counted them already.
+  std::size_t lines = this->fullLines.size();
+  if (lines == 0) {
+    forEachLineEnd(text, [&](std::uint32_t) { ++lines; });
+  }
+  starts.reserve(lines + 2);
   starts.push_back(0);
   forEachLineEnd(text, [&](std::uint32_t after) { starts.push_back(after); });
   if (starts.back() != text.size()) {

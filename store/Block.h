@@ -25,6 +25,7 @@ class Block {
   // lack it). `fullLines` may tell, from the first line on, which lines
   // hold exactly m fields (m - 1 commas): the loader counts every line's
   // commas anyway, and writing a row that is a whole line then need not.
+  // When it tells of every line, the lines need not be counted again.
   // An Error when the lines hold more than 4 GiB, which four-byte offsets
   // cannot reach.
   Block(Columns columns, Source::Held rows, std::vector<bool> fullLines = {});
