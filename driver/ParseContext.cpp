@@ -111,13 +111,23 @@ void ParseContext::expectNothingAfter(const Call& call) {
 }
 
 std::size_t ParseContext::topLevelComma(std::string_view text) const {
+  return firstTopLevelCommas(text).first;
+}
+
+std::pair<std::size_t, std::size_t> ParseContext::firstTopLevelCommas(std::string_view text) const {
   const Offset start = offsetOf(text);
   const Offset depth = depthAt(start);
-  const auto next = std::lower_bound(commas.begin(), commas.end(), std::pair(depth, start));
-  if (next == commas.end() || next->first != depth || next->second >= start + text.size()) {
-    return std::string_view::npos;
-  }
-  return next->second - start;
+  // The commas of one depth lie together in offset order, so the second
+  // one of `text`, if any, follows the first.
+  auto next = std::lower_bound(commas.begin(), commas.end(), std::pair(depth, start));
+  const auto offsetInText = [&]() -> std::size_t {
+    if (next == commas.end() || next->first != depth || next->second >= start + text.size()) {
+      return std::string_view::npos;
+    }
+    return next++->second - start;
+  };
+  const std::size_t first = offsetInText();
+  return {first, first == std::string_view::npos ? first : offsetInText()};
 }
 
 std::size_t ParseContext::topLevelCommas(std::string_view text) const {
@@ -132,17 +142,13 @@ std::size_t ParseContext::topLevelCommas(std::string_view text) const {
 std::pair<std::string_view, std::string_view> ParseContext::splitInTwo(
     std::string_view text, std::string_view keyword, std::string_view requirement) const {
   text = trim(text);
-  if (const std::size_t pieces = topLevelCommas(text) + 1; pieces != 2) {
+  const auto [first, second] = firstTopLevelCommas(text);
+  if (first == std::string_view::npos || second != std::string_view::npos) {
     const std::string message = std::string(keyword) + " " + std::string(requirement) + " (found " +
-                                std::to_string(pieces) + ")";
-    if (pieces < 2) {
-      throw Error(message, text);
-    }
-    const std::string_view rest = text.substr(topLevelComma(text) + 1);
-    throw Error(message, rest.substr(topLevelComma(rest)));
+                                std::to_string(topLevelCommas(text) + 1) + ")";
+    throw Error(message, first == std::string_view::npos ? text : text.substr(second));
   }
-  const auto [first, rest] = splitAtFirst(text, keyword, requirement);
-  return {first, trim(rest)};
+  return {trim(text.substr(0, first)), trim(text.substr(first + 1))};
 }
 
 std::pair<std::string_view, std::string_view> ParseContext::splitAtFirst(

@@ -83,6 +83,10 @@ class ParseContext {
   // rescanned at every level.
   std::size_t topLevelComma(std::string_view text) const;
 
+  // The offsets in `text` of its first two commas at parenthesis depth 0,
+  // each npos when there is none.
+  std::pair<std::size_t, std::size_t> firstTopLevelCommas(std::string_view text) const;
+
   // How many commas `text` holds at its parenthesis depth 0.
   std::size_t topLevelCommas(std::string_view text) const;
 
