@@ -154,6 +154,37 @@ TEST(Relation, ConcatenationReadsTheSecondUnderTheFirstsColumns) {
   EXPECT_TRUE(sameTexts(Relation::concatenate(s, s), 0, 1));
 }
 
+// A column read at once gives what field() gives, for rows of one layout
+// (looked up once) and of several (a union's, with a padded column).
+TEST(Relation, ReadsAColumnAsItsFieldsOneByOne) {
+  const Relation r = relationOf({"a int", "b char(5)"}, " 1 , x \n2,y\n");
+  const Relation s = relationOf({"c int"}, "7\n8\n");
+  Relation kept = Relation::product(r, s);
+  // Rows whose two lines differ in number: (2,y,7) and (1,x,8).
+  kept.keepRows({2, 1});
+  kept.keepColumns({2, 1});
+  const Relation mixed = Relation::concatenate(r, s);
+  const struct {
+    const Relation* relation;
+    std::vector<std::vector<std::string_view>> columns;
+  } cases[] = {
+      {&r, {{"1", "2"}, {"x", "y"}}},
+      {&kept, {{"7", "8"}, {"y", "x"}}},
+      {&mixed, {{"1", "2", "7", "8"}, {"x", "y", "", ""}}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t column = 0; column < c.columns.size(); ++column) {
+      const Relation::ColumnFields fields(*c.relation, column);
+      std::vector<std::string_view> read;
+      for (std::size_t row = 0; row < c.relation->getN(); ++row) {
+        EXPECT_EQ(fields[row], c.relation->field(row, column));
+        read.push_back(fields[row]);
+      }
+      EXPECT_EQ(read, c.columns[column]) << written(*c.relation) << "column " << column;
+    }
+  }
+}
+
 TEST(Relation, WritesItsNameAndEmptyRelations) {
   Relation relation = relationOf({"a int", "b int"}, ",\n");
   relation.setName("T");
