@@ -66,6 +66,37 @@ std::optional<const char*> afterCommas(const char* at, const char* end, std::siz
   return at;
 }
 
+// How many bytes of `word` are commas. Exact for every byte: the high bit
+// of ((x & 0x7f..) + 0x7f..) | x is set where x has a byte other than zero,
+// and no carry crosses from one byte to the next.
+unsigned commasIn(std::uint64_t word) {
+  constexpr std::uint64_t LOW_BITS = 0x0101010101010101;
+  constexpr std::uint64_t LOW_SEVEN = 0x7f7f7f7f7f7f7f7f;
+  const std::uint64_t x = word ^ (LOW_BITS * static_cast<unsigned char>(','));
+  const std::uint64_t commas = (~(((x & LOW_SEVEN) + LOW_SEVEN) | x) >> 7) & LOW_BITS;
+  // The eight lanes, each 0 or 1, summed into the top byte.
+  return static_cast<unsigned>((commas * LOW_BITS) >> 56);
+}
+
+// As afterCommas, for a count that may be large (writing columns 25 to 49
+// of a line skips 24 commas): eight bytes at a time while they hold fewer
+// commas than are left to skip, at a third of the instructions of the byte
+// loop.
+std::optional<const char*> afterManyCommas(const char* at, const char* end, std::size_t count) {
+  constexpr std::ptrdiff_t WORD = sizeof(std::uint64_t);
+  while (count > 1 && end - at >= WORD) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, WORD);
+    const unsigned commas = commasIn(word);
+    if (commas >= count) {
+      break;
+    }
+    count -= commas;
+    at += WORD;
+  }
+  return afterCommas(at, end, count);
+}
+
 }  // namespace
 
 std::string_view Block::field(std::size_t line, std::size_t column) const {
@@ -93,11 +124,11 @@ std::optional<std::string_view> Block::fieldsAsWritten(std::size_t line, std::si
                                                                        : std::nullopt;
   }
   const char* const end = text.data() + text.size();
-  const std::optional<const char*> start = afterCommas(text.data(), end, first);
+  const std::optional<const char*> start = afterManyCommas(text.data(), end, first);
   if (!start) {
     return std::nullopt;
   }
-  const std::optional<const char*> last = afterCommas(*start, end, count - 1);
+  const std::optional<const char*> last = afterManyCommas(*start, end, count - 1);
   if (!last) {
     return std::nullopt;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "TableSupport.h"
@@ -72,6 +73,34 @@ TEST(Block, GivesConsecutiveFieldsAsWrittenOnlyWhenTheyStandSo) {
   for (const auto& c : cases) {
     const auto block = blockOf({"a int", "b int", "c int"}, c.line);
     EXPECT_EQ(block->fieldsAsWritten(0, c.first, c.count), c.text) << c.line;
+  }
+}
+
+// Long lines, whose commas are skipped eight bytes at a time: every span of
+// fields, against the fields joined by commas.
+TEST(Block, GivesConsecutiveFieldsOfLongLinesAsWritten) {
+  std::vector<std::string> fields;
+  for (int k = 0; k < 40; ++k) {
+    fields.push_back(std::string(static_cast<std::size_t>(k * 7 % 11), 'a' + k % 26));
+  }
+  std::string line = fields[0];
+  for (std::size_t k = 1; k < fields.size(); ++k) {
+    line += "," + fields[k];
+  }
+  const std::string lines = line + "\n";
+  Columns columns;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    columns.emplace_back("c" + std::to_string(k) + " char(10)");
+  }
+  const Block block(columns, Source::Held{lines, nullptr});
+  for (std::size_t first = 0; first < fields.size(); ++first) {
+    std::string joined;
+    for (std::size_t count = 1; first + count <= fields.size(); ++count) {
+      joined += (count > 1 ? "," : "") + fields[first + count - 1];
+      EXPECT_EQ(block.fieldsAsWritten(0, first, count), std::optional<std::string_view>(joined))
+          << first << " " << count;
+    }
+    EXPECT_EQ(block.fieldsAsWritten(0, first, fields.size() - first + 1), std::nullopt);
   }
 }
 
