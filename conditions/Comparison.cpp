@@ -95,9 +95,7 @@ std::vector<std::uint32_t> TermComparison::rowsWhere(const Relation& relation) c
 
 int OrderComparison::order(std::string_view leftText, std::string_view rightText) const {
   if (left.getType() == INT_TYPE && right.getType() == INT_TYPE) {
-    const std::int64_t x = left.numberOf(leftText);
-    const std::int64_t y = right.numberOf(rightText);
-    return (x > y) - (x < y);
+    return order(left.numberOf(leftText), right.numberOf(rightText));
   }
   return compareBytes(leftText, rightText);
 }

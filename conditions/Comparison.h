@@ -42,7 +42,7 @@ class TermComparison : public Comparison {
   // Each row's terms read as one field each, not through a reader of the
   // row: a select of one comparison at each level of a deep query spent
   // more on the reader than on the test.
-  std::vector<std::uint32_t> rowsWhere(const Relation& relation) const final;
+  std::vector<std::uint32_t> rowsWhere(const Relation& relation) const override;
 
  protected:
   explicit TermComparison(std::string_view arguments);
@@ -81,46 +81,60 @@ class OrderComparison : public TermComparison {
   using TermComparison::TermComparison;
   // Negative, zero or positive as the left term is less, equal or greater.
   int order(std::string_view leftText, std::string_view rightText) const;
-};
-
-class LT : public OrderComparison {
- public:
-  explicit LT(std::string_view arguments) : OrderComparison(arguments) {}
-
- protected:
-  bool holds(std::string_view leftText, std::string_view rightText) const override {
-    return order(leftText, rightText) < 0;
+  static int order(std::int64_t left, std::int64_t right) { return (left > right) - (left < right); }
+  bool comparesInts() const { return left.getType() == INT_TYPE && right.getType() == INT_TYPE; }
+  // The positions of the rows whose int terms' order `holdsFor` accepts,
+  // the terms read as the numbers of their columns, which a column's block
+  // keeps when it is scanned again (a select of a select).
+  template <class HoldsFor>
+  std::vector<std::uint32_t> rowsWhereNumbers(const Relation& relation, HoldsFor holdsFor) const {
+    const Term::NumbersIn leftNumbers(left, relation);
+    const Term::NumbersIn rightNumbers(right, relation);
+    return relation.positionsWhere([&](std::size_t position) {
+      return holdsFor(order(leftNumbers[position], rightNumbers[position]));
+    });
   }
 };
 
-class LTE : public OrderComparison {
+// An ordering comparison that holds where `Order::holdsFor(order)` does, the
+// test known at compile time: it runs for every row a select tests.
+template <class Order>
+class Ordering : public OrderComparison {
  public:
-  explicit LTE(std::string_view arguments) : OrderComparison(arguments) {}
+  std::vector<std::uint32_t> rowsWhere(const Relation& relation) const final {
+    return comparesInts() ? rowsWhereNumbers(relation, Order::holdsFor)
+                          : TermComparison::rowsWhere(relation);
+  }
 
  protected:
-  bool holds(std::string_view leftText, std::string_view rightText) const override {
-    return order(leftText, rightText) <= 0;
+  using OrderComparison::OrderComparison;
+  bool holds(std::string_view leftText, std::string_view rightText) const final {
+    return Order::holdsFor(order(leftText, rightText));
   }
 };
 
-class GT : public OrderComparison {
+class LT : public Ordering<LT> {
  public:
-  explicit GT(std::string_view arguments) : OrderComparison(arguments) {}
-
- protected:
-  bool holds(std::string_view leftText, std::string_view rightText) const override {
-    return order(leftText, rightText) > 0;
-  }
+  explicit LT(std::string_view arguments) : Ordering(arguments) {}
+  static bool holdsFor(int order) { return order < 0; }
 };
 
-class GTE : public OrderComparison {
+class LTE : public Ordering<LTE> {
  public:
-  explicit GTE(std::string_view arguments) : OrderComparison(arguments) {}
+  explicit LTE(std::string_view arguments) : Ordering(arguments) {}
+  static bool holdsFor(int order) { return order <= 0; }
+};
 
- protected:
-  bool holds(std::string_view leftText, std::string_view rightText) const override {
-    return order(leftText, rightText) >= 0;
-  }
+class GT : public Ordering<GT> {
+ public:
+  explicit GT(std::string_view arguments) : Ordering(arguments) {}
+  static bool holdsFor(int order) { return order > 0; }
+};
+
+class GTE : public Ordering<GTE> {
+ public:
+  explicit GTE(std::string_view arguments) : Ordering(arguments) {}
+  static bool holdsFor(int order) { return order >= 0; }
 };
 
 // Turns a comparison text into its node. A text that is no call of a

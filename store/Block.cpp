@@ -140,6 +140,23 @@ std::optional<std::string_view> Block::fieldsAsWritten(std::size_t line, std::si
   return fields;
 }
 
+const std::vector<std::int64_t>* Block::numbersOf(std::size_t column) const {
+  if (numbers.empty()) {
+    numbers.resize(getM());
+  }
+  Numbers& known = numbers[column];
+  if (++known.scans < 2) {
+    return nullptr;
+  }
+  if (known.values.size() != getN()) {
+    known.values.reserve(getN());
+    for (std::size_t line = 0; line < getN(); ++line) {
+      known.values.push_back(toInteger(field(line, column)));
+    }
+  }
+  return &known.values;
+}
+
 std::string_view Block::Cursor::cut(std::size_t column) {
   // A byte loop rather than memchr: most fields are a few bytes long.
   const char* const begin = text.data();

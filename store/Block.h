@@ -48,6 +48,15 @@ class Block {
   std::optional<std::string_view> fieldsAsWritten(std::size_t line, std::size_t first,
                                                   std::size_t count) const;
 
+  // The numbers of field `column` of every data line, as toInteger reads
+  // the field, by line; none the first time they are asked for. A query
+  // that selects on one int column at level after level (a select of a
+  // select, renames between) reads each row's field and its number once a
+  // level: from the second scan on, the numbers are read once and kept, 8
+  // bytes a line, which a single scan would pay for in fresh pages and not
+  // use again.
+  const std::vector<std::int64_t>* numbersOf(std::size_t column) const;
+
   // The fields of one data line, as field() gives them, cut as far as they
   // are asked for and no further: comparing rows mostly needs only the
   // first few. Its arrays are left uninitialised, so making one is cheap.
@@ -94,6 +103,12 @@ class Block {
   // Where each line begins in `rows`, and one more entry: the end of the text.
   std::vector<std::uint32_t> starts;
   std::vector<bool> fullLines;
+  // What numbersOf knows of each field, once it has been asked.
+  struct Numbers {
+    unsigned scans = 0;
+    std::vector<std::int64_t> values;
+  };
+  mutable std::vector<Numbers> numbers;
 };
 
 }  // namespace raeval

@@ -11,6 +11,7 @@
 #include "store/Block.h"
 #include "store/Column.h"
 #include "store/Source.h"
+#include "store/Text.h"
 
 namespace raeval {
 
@@ -100,6 +101,22 @@ class Relation {
       return block->field(relation.lineOf(row, slot), fieldOfLine);
     }
 
+    // For a scan of the column's numbers: takes them from the block where
+    // it keeps them (see Block::numbersOf).
+    ColumnFields& readingNumbers() {
+      if (block != nullptr) {
+        numbers = block->numbersOf(fieldOfLine);
+      }
+      return *this;
+    }
+    // The field of row `row` read as a number, as toInteger reads it.
+    std::int64_t numberAt(std::size_t row) const {
+      if (numbers != nullptr) {
+        return (*numbers)[relation.lineOf(row, slot)];
+      }
+      return toInteger((*this)[row]);
+    }
+
    private:
     const Relation& relation;
     std::size_t column;
@@ -107,6 +124,7 @@ class Relation {
     const Block* block = nullptr;
     std::size_t slot = 0;
     std::size_t fieldOfLine = 0;
+    const std::vector<std::int64_t>* numbers = nullptr;
   };
 
   // The positions of the rows for which `holds(position)` is true, in order.

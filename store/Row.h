@@ -64,6 +64,27 @@ class Term {
     std::string_view literal;
     std::optional<Relation::ColumnFields> fields;
   };
+  // The term's numbers in the rows of `relation`, row by row, as numberOf
+  // reads its texts.
+  class NumbersIn {
+   public:
+    NumbersIn(const Term& term, const Relation& relation)
+        : literal(term.number),
+          fields(term.column == LITERAL ? std::nullopt
+                                        : std::optional<Relation::ColumnFields>(
+                                              std::in_place, relation, term.column)) {
+      if (fields) {
+        fields->readingNumbers();
+      }
+    }
+    std::int64_t operator[](std::size_t row) const {
+      return fields ? fields->numberAt(row) : literal;
+    }
+
+   private:
+    std::int64_t literal;
+    std::optional<Relation::ColumnFields> fields;
+  };
   // The term's text, as one of the above gave it, read as a number as atoi
   // reads it: a literal's was read once.
   std::int64_t numberOf(std::string_view value) const {

@@ -110,22 +110,23 @@ TEST_F(Parsing, OnlyAKeywordFollowedByAParenthesisIsOne) {
 
 // Evaluates a condition on the row (age 10, name 'Smith', n 9, w 'Smith')
 // of columns age int, name char(20), n int, w char(30), for the row alone
-// and for all rows of its relation at once, which must agree.
+// and for all rows of its relation at once, twice (the second time from the
+// numbers its block keeps), which must all agree.
 class Evaluating : public Parsing {
  protected:
   bool holds(const std::string& text) {
+    const Relation relation = testing::relationOf(
+        {"age int", "name char(20)", "n int", "w char(30)"}, "10,'Smith',9,'Smith'\n");
     const std::string_view parsed = prepare(text);
     const std::unique_ptr<Condition> condition = condCreate(parsed, *context);
     condition->prepare(relation.getColumns(), warnings);
     const bool value = condition->getValue(Row(relation, 0));
-    EXPECT_EQ(condition->rowsWhere(relation),
-              value ? std::vector<std::uint32_t>{0} : std::vector<std::uint32_t>{})
-        << text;
+    const std::vector<std::uint32_t> expected =
+        value ? std::vector<std::uint32_t>{0} : std::vector<std::uint32_t>{};
+    EXPECT_EQ(condition->rowsWhere(relation), expected) << text;
+    EXPECT_EQ(condition->rowsWhere(relation), expected) << text << ", scanned again";
     return value;
   }
-
-  const Relation relation = testing::relationOf({"age int", "name char(20)", "n int", "w char(30)"},
-                                                "10,'Smith',9,'Smith'\n");
 };
 
 TEST_F(Evaluating, OrderComparesIntegersWhenBothTermsAreIntsAndTextsOtherwise) {
