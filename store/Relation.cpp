@@ -92,6 +92,14 @@ void Relation::keepRows(std::vector<std::uint32_t> positions) {
   // A row's numbers lie together; a select of a deep query copies them for
   // every row it keeps at every level.
   const std::size_t perRow = stride();
+  if (perRow == 1) {
+    // A row is one line number: each position is replaced by it, in place.
+    for (std::uint32_t& position : positions) {
+      position = cells[position];
+    }
+    cells = std::move(positions);
+    return;
+  }
   // A loop rather than a copy per row: a row is one to a few numbers, and a
   // memmove call for each would cost more than the copying.
   std::vector<std::uint32_t> kept;

@@ -54,6 +54,9 @@ TEST(Relation, KeepsRowsAndColumnsByPosition) {
   relation.keepRows({2, 0, 2});
   relation.keepColumns({2, 1, 2});
   EXPECT_EQ(written(relation), "(c int, b char(3), c int)\n9,z,9\n7,x,7\n9,z,9\n");
+  // Kept again: positions now name the rows kept before.
+  relation.keepRows({1, 2, 1});
+  EXPECT_EQ(written(relation), "(c int, b char(3), c int)\n7,x,7\n9,z,9\n7,x,7\n");
   relation.keepRows({});
   EXPECT_EQ(written(relation), "(c int, b char(3), c int)\n");
 }
