@@ -84,10 +84,13 @@ bool ParseContext::isWholeLine(std::string_view text) const {
 
 std::optional<ParseContext::Call> ParseContext::call(std::string_view text) const {
   text = trim(text);
-  const std::size_t open = text.find_first_of("()");
-  if (open == std::string_view::npos) {
+  // A plain loop: find_first_of searches its set of two for every byte.
+  const auto parenthesis =
+      std::find_if(text.begin(), text.end(), [](char c) { return c == '(' || c == ')'; });
+  if (parenthesis == text.end()) {
     return std::nullopt;
   }
+  const auto open = static_cast<std::size_t>(parenthesis - text.begin());
   const Offset start = offsetOf(text);
   const auto pair = std::lower_bound(parentheses.begin(), parentheses.end(),
                                      std::pair(static_cast<Offset>(start + open), Offset{0}));
