@@ -57,6 +57,18 @@ class Block {
   // use again.
   const std::vector<std::int64_t>* numbersOf(std::size_t column) const;
 
+  // Data line `line` without its line end. Inline, as the cursor's
+  // constructor: a relation reaches a line for every comparison of a sort.
+  std::string_view lineText(std::size_t line) const {
+    const char* const begin = rows.text.data() + starts[line];
+    std::size_t size = starts[line + 1] - starts[line];
+    // A carriage return belongs to the line end only when a line feed follows.
+    if (size > 0 && begin[size - 1] == '\n') {
+      size -= size > 1 && begin[size - 2] == '\r' ? 2 : 1;
+    }
+    return {begin, size};
+  }
+
   // The fields of one data line, as field() gives them, cut as far as they
   // are asked for and no further: comparing rows mostly needs only the
   // first few. Its arrays are left uninitialised, so making one is cheap.
@@ -86,18 +98,6 @@ class Block {
   };
 
  private:
-  // Data line `line` without its line end. Inline, as the cursor's
-  // constructor: a relation reaches a line for every comparison of a sort.
-  std::string_view lineText(std::size_t line) const {
-    const char* const begin = rows.text.data() + starts[line];
-    std::size_t size = starts[line + 1] - starts[line];
-    // A carriage return belongs to the line end only when a line feed follows.
-    if (size > 0 && begin[size - 1] == '\n') {
-      size -= size > 1 && begin[size - 2] == '\r' ? 2 : 1;
-    }
-    return {begin, size};
-  }
-
   Columns columns;
   Source::Held rows;
   // Where each line begins in `rows`, and one more entry: the end of the text.

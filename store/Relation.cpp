@@ -261,7 +261,29 @@ std::size_t Relation::hashTexts(Reader& fields) const {
   return static_cast<std::size_t>(hash ^ hash >> 29);
 }
 
+bool Relation::sameLines(std::size_t a, std::size_t b) const {
+  const Layout& first = layoutOf(a);
+  const Layout& second = layoutOf(b);
+  if (&first != &second && (first.columnSources != second.columnSources ||
+                            first.slotBlocks.size() != second.slotBlocks.size())) {
+    return false;
+  }
+  for (std::size_t slot = 0; slot < first.slotBlocks.size(); ++slot) {
+    if (blocks[first.slotBlocks[slot]]->lineText(lineOf(a, slot)) !=
+        blocks[second.slotBlocks[slot]]->lineText(lineOf(b, slot))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 int Relation::compare(std::size_t a, std::size_t b) const {
+  // The rows that a sort compares whole are mostly pairs left after a
+  // column or two, and a union or difference pairs the equal rows of its
+  // operands: lines that are the same need not be cut.
+  if (sameLines(a, b)) {
+    return 0;
+  }
   Reader first(*this, a);
   Reader second(*this, b);
   // Equal texts are equal in any type, so most columns of rows that tie are

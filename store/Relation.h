@@ -224,6 +224,9 @@ class Relation {
     std::size_t count;
   };
   std::vector<Span> spansOf(const Layout& layout) const;
+  // Whether rows `a` and `b` take each field from the same place of lines
+  // that are the same, byte for byte: then they hold the same texts.
+  bool sameLines(std::size_t a, std::size_t b) const;
   // The position in `blocks` of `block`, added when it is new.
   std::uint32_t blockIndex(const std::shared_ptr<const Block>& block);
   // The layout `layout` of `from`, its blocks taken into this relation.

@@ -127,6 +127,22 @@ TEST(Relation, SortGivesTheOrderOfCompareStably) {
   }
 }
 
+// Rows from lines of the same text are equal only when they read the same
+// fields of them.
+TEST(Relation, RowsOfEqualLinesAreEqualWhenTheyReadTheSameFields) {
+  const Relation a = relationOf({"x int", "y int"}, "1,2\n");
+  Relation swapped = relationOf({"x int", "y int"}, "1,2\n");
+  swapped.keepColumns({1, 0});
+  const Relation same = Relation::concatenate(a, relationOf({"x int", "y int"}, "1,2\n"));
+  const Relation different = Relation::concatenate(a, swapped);
+  EXPECT_EQ(same.compare(0, 1), 0);
+  EXPECT_LT(different.compare(0, 1), 0);
+  EXPECT_GT(different.compare(1, 0), 0);
+  const Relation::Sorted sorted = different.sortPositions({1, 0});
+  EXPECT_EQ(sorted.positions, (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(sorted.repeatsPrevious, (std::vector<bool>{false, false}));
+}
+
 TEST(Relation, ProductPairsEveryRowOfTheFirstWithEveryRowOfTheSecond) {
   const Relation r = relationOf({"a int", "b char(5)"}, "1,x\n2,y\n");
   const Relation s = relationOf({"c int"}, "7\n8\n");
