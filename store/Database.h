@@ -35,6 +35,11 @@ class Buffer {
   // Keeps the `kept` bytes from `from` on, moved to the front, and makes
   // room for at least `size` bytes in all.
   void keepAndGrow(std::size_t from, std::size_t kept, std::size_t size);
+  // Gives the memory back, for what is allocated next to use.
+  void release() {
+    bytes.reset();
+    capacity = 0;
+  }
 
  private:
   std::unique_ptr<char[]> bytes;
