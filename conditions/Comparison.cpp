@@ -86,10 +86,10 @@ void TermComparison::prepare(const Columns& columns, Warnings& warnings) {
 }
 
 std::vector<std::uint32_t> TermComparison::rowsWhere(const Relation& relation) const {
-  const Term::TextsIn leftTexts(left, relation);
-  const Term::TextsIn rightTexts(right, relation);
+  const Term::In leftTerm(left, relation);
+  const Term::In rightTerm(right, relation);
   return relation.positionsWhere([&](std::size_t position) {
-    return holds(leftTexts[position], rightTexts[position]);
+    return holds(leftTerm.text(position), rightTerm.text(position));
   });
 }
 

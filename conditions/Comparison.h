@@ -88,10 +88,12 @@ class OrderComparison : public TermComparison {
   // keeps when it is scanned again (a select of a select).
   template <class HoldsFor>
   std::vector<std::uint32_t> rowsWhereNumbers(const Relation& relation, HoldsFor holdsFor) const {
-    const Term::NumbersIn leftNumbers(left, relation);
-    const Term::NumbersIn rightNumbers(right, relation);
+    Term::In leftTerm(left, relation);
+    Term::In rightTerm(right, relation);
+    leftTerm.readingNumbers();
+    rightTerm.readingNumbers();
     return relation.positionsWhere([&](std::size_t position) {
-      return holdsFor(order(leftNumbers[position], rightNumbers[position]));
+      return holdsFor(order(leftTerm.number(position), rightTerm.number(position)));
     });
   }
 };

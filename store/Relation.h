@@ -103,11 +103,10 @@ class Relation {
 
     // For a scan of the column's numbers: takes them from the block where
     // it keeps them (see Block::numbersOf).
-    ColumnFields& readingNumbers() {
+    void readingNumbers() {
       if (block != nullptr) {
         numbers = block->numbersOf(fieldOfLine);
       }
-      return *this;
     }
     // The field of row `row` read as a number, as toInteger reads it.
     std::int64_t numberAt(std::size_t row) const {

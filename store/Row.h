@@ -49,40 +49,30 @@ class Term {
   std::string_view getText() const { return text; }
   int getType() const { return type; }
   std::string_view textIn(const Row& row) const { return column == LITERAL ? text : row[column]; }
-  // The term's texts in the rows of `relation`, row by row, for a test that
-  // reads one field of a row and no other.
-  class TextsIn {
+  // The term in the rows of `relation`, row by row, for a test that reads
+  // one field of a row and no other: its texts, or its numbers as numberOf
+  // reads them.
+  class In {
    public:
-    TextsIn(const Term& term, const Relation& relation)
-        : literal(term.text),
+    In(const Term& term, const Relation& relation)
+        : term(term),
           fields(term.column == LITERAL ? std::nullopt
                                         : std::optional<Relation::ColumnFields>(
                                               std::in_place, relation, term.column)) {}
-    std::string_view operator[](std::size_t row) const { return fields ? (*fields)[row] : literal; }
-
-   private:
-    std::string_view literal;
-    std::optional<Relation::ColumnFields> fields;
-  };
-  // The term's numbers in the rows of `relation`, row by row, as numberOf
-  // reads its texts.
-  class NumbersIn {
-   public:
-    NumbersIn(const Term& term, const Relation& relation)
-        : literal(term.number),
-          fields(term.column == LITERAL ? std::nullopt
-                                        : std::optional<Relation::ColumnFields>(
-                                              std::in_place, relation, term.column)) {
+    // For a scan of the numbers: a column's are taken from its block where
+    // the block keeps them.
+    void readingNumbers() {
       if (fields) {
         fields->readingNumbers();
       }
     }
-    std::int64_t operator[](std::size_t row) const {
-      return fields ? fields->numberAt(row) : literal;
+    std::string_view text(std::size_t row) const { return fields ? (*fields)[row] : term.text; }
+    std::int64_t number(std::size_t row) const {
+      return fields ? fields->numberAt(row) : term.number;
     }
 
    private:
-    std::int64_t literal;
+    const Term& term;
     std::optional<Relation::ColumnFields> fields;
   };
   // The term's text, as one of the above gave it, read as a number as atoi
