@@ -264,15 +264,22 @@ std::size_t Relation::hashTexts(Reader& fields) const {
 bool Relation::sameLines(std::size_t a, std::size_t b) const {
   const Layout& first = layoutOf(a);
   const Layout& second = layoutOf(b);
-  if (&first != &second && (first.columnSources != second.columnSources ||
-                            first.slotBlocks.size() != second.slotBlocks.size())) {
+  if (&first != &second && first.columnSources != second.columnSources) {
     return false;
   }
-  for (std::size_t slot = 0; slot < first.slotBlocks.size(); ++slot) {
-    if (blocks[first.slotBlocks[slot]]->lineText(lineOf(a, slot)) !=
-        blocks[second.slotBlocks[slot]]->lineText(lineOf(b, slot))) {
+  // Only the slots that columns read: a row holds no line for the others
+  // (a narrower operand's row in a union). Columns from one slot mostly
+  // stand together, so a slot is compared once for each run of them.
+  std::uint16_t compared = FieldSource::NO_SLOT;
+  for (const FieldSource source : first.columnSources) {
+    if (source.slot == FieldSource::NO_SLOT || source.slot == compared) {
+      continue;
+    }
+    if (blocks[first.slotBlocks[source.slot]]->lineText(lineOf(a, source.slot)) !=
+        blocks[second.slotBlocks[source.slot]]->lineText(lineOf(b, source.slot))) {
       return false;
     }
+    compared = source.slot;
   }
   return true;
 }

@@ -141,6 +141,17 @@ TEST(Relation, RowsOfEqualLinesAreEqualWhenTheyReadTheSameFields) {
   const Relation::Sorted sorted = different.sortPositions({1, 0});
   EXPECT_EQ(sorted.positions, (std::vector<std::uint32_t>{0, 1}));
   EXPECT_EQ(sorted.repeatsPrevious, (std::vector<bool>{false, false}));
+
+  // A row of a narrower operand of a union holds no line for the slots it
+  // lacks, which a product after it pads with the first block, here an
+  // empty one: only the slots that columns read are compared.
+  const Relation empty = relationOf({"e int"}, "");
+  const Relation wider = Relation::concatenate(
+      Relation::product(empty, relationOf({"f int"}, "1\n")), relationOf({"g int"}, "5\n"));
+  const Relation padded = Relation::product(wider, relationOf({"h int"}, "9\n"));
+  const Relation twice = Relation::concatenate(padded, padded);
+  ASSERT_EQ(twice.getN(), 2u);
+  EXPECT_EQ(twice.compare(0, 1), 0);
 }
 
 TEST(Relation, ProductPairsEveryRowOfTheFirstWithEveryRowOfTheSecond) {
@@ -201,6 +212,22 @@ TEST(Relation, ReadsAColumnAsItsFieldsOneByOne) {
       }
       EXPECT_EQ(read, c.columns[column]) << written(*c.relation) << "column " << column;
     }
+  }
+}
+
+// A column's numbers, read by row from the numbers its block keeps from the
+// second scan on, are those of the rows' lines.
+TEST(Relation, ReadsAColumnsNumbersByRowFromItsBlocksKeptNumbers) {
+  Relation relation = relationOf({"a int"}, "1\n9\n2\n8\n");
+  relation.keepRows({3, 1, 3});
+  for (int scan = 0; scan < 2; ++scan) {
+    Relation::ColumnFields fields(relation, 0);
+    fields.readingNumbers();
+    std::vector<std::int64_t> numbers;
+    for (std::size_t row = 0; row < relation.getN(); ++row) {
+      numbers.push_back(fields.numberAt(row));
+    }
+    EXPECT_EQ(numbers, (std::vector<std::int64_t>{8, 9, 8})) << "scan " << scan;
   }
 }
 
