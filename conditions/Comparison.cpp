@@ -94,7 +94,7 @@ std::vector<std::uint32_t> TermComparison::rowsWhere(const Relation& relation) c
 }
 
 int OrderComparison::order(std::string_view leftText, std::string_view rightText) const {
-  if (left.getType() == INT_TYPE && right.getType() == INT_TYPE) {
+  if (comparesInts()) {
     return order(left.numberOf(leftText), right.numberOf(rightText));
   }
   return compareBytes(leftText, rightText);
