@@ -65,21 +65,17 @@ Relation::Reader::Reader(const Relation& relation, std::size_t row)
     : relation(relation), row(row), layout(relation.layoutOf(row)) {
 }
 
-std::string_view Relation::Reader::operator[](std::size_t column) {
-  const FieldSource source = layout.columnSources[column];
+std::string_view Relation::Reader::firstOfItsLine(FieldSource source, std::size_t column) {
   if (source.slot == FieldSource::NO_SLOT) {
     return {};
   }
   if (source.slot >= CURSORS) {
     return relation.field(row, column);
   }
-  void* place = storage[source.slot];
-  if ((made & (1u << source.slot)) == 0) {
-    new (place) Block::Cursor(*relation.blocks[layout.slotBlocks[source.slot]],
-                              relation.lineOf(row, source.slot));
-    made |= 1u << source.slot;
-  }
-  return (*std::launder(static_cast<Block::Cursor*>(place)))[source.field];
+  new (storage[source.slot]) Block::Cursor(*relation.blocks[layout.slotBlocks[source.slot]],
+                                           relation.lineOf(row, source.slot));
+  made |= 1u << source.slot;
+  return cursor(source.slot)[source.field];
 }
 
 void Relation::keepRows(std::vector<std::uint32_t> positions) {

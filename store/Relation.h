@@ -32,6 +32,7 @@ namespace raeval {
 // two operands of a union): each row then also holds the number of its
 // layout, the map from its columns to fields.
 class Relation {
+  struct FieldSource;
   struct Layout;
 
  public:
@@ -67,9 +68,24 @@ class Relation {
   class Reader {
    public:
     Reader(const Relation& relation, std::size_t row);
-    std::string_view operator[](std::size_t column);
+    // Inline for a field of a line already being cut, the usual case: a
+    // sort, a condition and a write ask for one field after another.
+    std::string_view operator[](std::size_t column) {
+      const FieldSource source = layout.columnSources[column];
+      if (source.slot < CURSORS && (made & (1u << source.slot)) != 0) {
+        return cursor(source.slot)[source.field];
+      }
+      return firstOfItsLine(source, column);
+    }
 
    private:
+    Block::Cursor& cursor(std::size_t slot) {
+      return *std::launder(reinterpret_cast<Block::Cursor*>(storage[slot]));
+    }
+    // A field whose line has no cursor yet: it is made, unless the field
+    // is a padded column's or its slot is past the cursors.
+    std::string_view firstOfItsLine(FieldSource source, std::size_t column);
+
     // Lines of the first slots are cut by a cursor each; rows of more
     // slots (products of many) cut the rest a field at a time. The cursors
     // are made when first asked for, in storage left uninitialised: a
