@@ -81,7 +81,9 @@ class OrderComparison : public TermComparison {
   using TermComparison::TermComparison;
   // Negative, zero or positive as the left term is less, equal or greater.
   int order(std::string_view leftText, std::string_view rightText) const;
-  static int order(std::int64_t left, std::int64_t right) { return (left > right) - (left < right); }
+  static int order(std::int64_t left, std::int64_t right) {
+    return (left > right) - (left < right);
+  }
   bool comparesInts() const { return left.getType() == INT_TYPE && right.getType() == INT_TYPE; }
   // The positions of the rows whose int terms' order `holdsFor` accepts,
   // the terms read as the numbers of their columns, which a column's block

@@ -132,8 +132,8 @@ std::size_t FileSource::read(std::uint64_t offset, char* buffer, std::size_t siz
   // part of each piece through a buffer of its own.
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t count = ::pread(fileno(file.get()), buffer + got, size - got,
-                                  static_cast<off_t>(offset + got));
+    const ssize_t count =
+        ::pread(fileno(file.get()), buffer + got, size - got, static_cast<off_t>(offset + got));
     if (count < 0 && errno == EINTR) {
       continue;
     }

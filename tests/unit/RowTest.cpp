@@ -109,12 +109,12 @@ TEST(Block, GivesConsecutiveFieldsOfLongLinesAsWritten) {
 // A field's numbers are kept from its second scan on, each as toInteger
 // reads the field.
 TEST(Block, KeepsAFieldsNumbersFromItsSecondScan) {
-  const auto block =
-      blockOf({"a int", "b int"}, "7,1\n07, -2 \nx,9\n1,99999999999999999999\n+5\n");
+  const auto block = blockOf({"a int", "b int"}, "7,1\n07, -2 \nx,9\n1,99999999999999999999\n+5\n");
   EXPECT_EQ(block->numbersOf(1), nullptr);
   const std::vector<std::int64_t>* numbers = block->numbersOf(1);
   ASSERT_NE(numbers, nullptr);
-  EXPECT_EQ(*numbers, (std::vector<std::int64_t>{1, -2, 9, std::numeric_limits<std::int64_t>::max(), 0}));
+  EXPECT_EQ(*numbers,
+            (std::vector<std::int64_t>{1, -2, 9, std::numeric_limits<std::int64_t>::max(), 0}));
   for (std::size_t line = 0; line < block->getN(); ++line) {
     EXPECT_EQ((*numbers)[line], toInteger(block->field(line, 1))) << line;
   }
