@@ -1,6 +1,7 @@
 #include "store/Relation.h"
 
 #include <algorithm>
+#include <map>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -96,16 +97,50 @@ void Relation::keepRows(std::vector<std::uint32_t> positions) {
     cells = std::move(positions);
     return;
   }
+  // Only the layouts of the rows kept stay, so that a relation never holds
+  // more layouts than rows: a product pairs every layout of one operand with
+  // every layout of the other, and unions that drop rows would otherwise
+  // multiply layouts no row uses. Rows left with one layout store none.
+  std::vector<std::uint32_t> renumbered;
+  if (storesLayouts()) {
+    renumbered = keepLayoutsOf(positions);
+  }
+  const bool storesLayoutsNow = storesLayouts();
   // A loop rather than a copy per row: a row is one to a few numbers, and a
   // memmove call for each would cost more than the copying.
   std::vector<std::uint32_t> kept;
-  kept.reserve(positions.size() * perRow);
+  kept.reserve(positions.size() * stride());
   for (const std::uint32_t position : positions) {
-    for (std::size_t k = 0; k < perRow; ++k) {
-      kept.push_back(cells[position * perRow + k]);
+    const std::uint32_t* const row = cells.data() + std::size_t{position} * perRow;
+    if (storesLayoutsNow) {
+      kept.push_back(renumbered[row[0]]);
+    }
+    for (std::size_t k = perRow - width; k < perRow; ++k) {
+      kept.push_back(row[k]);
     }
   }
   cells = std::move(kept);
+}
+
+std::vector<std::uint32_t> Relation::keepLayoutsOf(const std::vector<std::uint32_t>& positions) {
+  constexpr std::uint32_t UNUSED = static_cast<std::uint32_t>(-1);
+  std::vector<std::uint32_t> renumbered(layouts.size(), UNUSED);
+  for (const std::uint32_t position : positions) {
+    renumbered[layoutNumber(position)] = 0;
+  }
+  std::vector<Layout> used;
+  for (std::size_t k = 0; k < layouts.size(); ++k) {
+    if (renumbered[k] != UNUSED) {
+      renumbered[k] = static_cast<std::uint32_t>(used.size());
+      used.push_back(std::move(layouts[k]));
+    }
+  }
+  if (used.empty()) {
+    // No rows: the columns still need a layout to be read under.
+    used.push_back(std::move(layouts[0]));
+  }
+  layouts = std::move(used);
+  return renumbered;
 }
 
 void Relation::keepColumns(const std::vector<std::size_t>& positions) {
@@ -140,15 +175,6 @@ Relation::Layout Relation::adopt(const Relation& from, const Layout& layout) {
   return adopted;
 }
 
-std::uint32_t Relation::layoutIndex(Layout layout) {
-  const auto known = std::find(layouts.begin(), layouts.end(), layout);
-  if (known != layouts.end()) {
-    return static_cast<std::uint32_t>(known - layouts.begin());
-  }
-  layouts.push_back(std::move(layout));
-  return static_cast<std::uint32_t>(layouts.size() - 1);
-}
-
 void Relation::appendRow(const Relation& from, std::size_t row,
                          const std::vector<std::uint32_t>& layoutMap) {
   if (storesLayouts()) {
@@ -165,24 +191,31 @@ Relation Relation::product(const Relation& a, const Relation& b) {
   result.columns = a.columns;
   result.columns.insert(result.columns.end(), b.columns.begin(), b.columns.end());
   result.width = a.width + b.width;
-  // The layout of a pair of rows is the pair of their layouts: a's slots,
-  // then b's after them.
-  std::vector<std::uint32_t> pairLayout;
-  for (const Layout& first : a.layouts) {
-    const Layout fromA = result.adopt(a, first);
-    for (const Layout& second : b.layouts) {
-      const Layout fromB = result.adopt(b, second);
+  // The layout of a pair of rows is the pair of their layouts, a's slots
+  // then b's after them, numbered a's first. An operand holds no more
+  // layouts than rows (see keepRows), so a product holds no more layouts
+  // than rows either; one of no rows keeps a layout of each operand.
+  const bool noRows = a.getN() == 0 || b.getN() == 0;
+  const std::size_t layoutsOfA = noRows ? 1 : a.layouts.size();
+  const std::size_t layoutsOfB = noRows ? 1 : b.layouts.size();
+  std::vector<Layout> fromB;
+  for (std::size_t k = 0; k < layoutsOfB; ++k) {
+    fromB.push_back(result.adopt(b, b.layouts[k]));
+  }
+  for (std::size_t k = 0; k < layoutsOfA; ++k) {
+    const Layout fromA = result.adopt(a, a.layouts[k]);
+    for (const Layout& second : fromB) {
       Layout both = fromA;
       both.slotBlocks.resize(a.width, 0);
-      both.slotBlocks.insert(both.slotBlocks.end(), fromB.slotBlocks.begin(),
-                             fromB.slotBlocks.end());
-      for (FieldSource source : fromB.columnSources) {
+      both.slotBlocks.insert(both.slotBlocks.end(), second.slotBlocks.begin(),
+                             second.slotBlocks.end());
+      for (FieldSource source : second.columnSources) {
         if (source.slot != FieldSource::NO_SLOT) {
           source.slot = static_cast<std::uint16_t>(source.slot + a.width);
         }
         both.columnSources.push_back(source);
       }
-      pairLayout.push_back(result.layoutIndex(std::move(both)));
+      result.layouts.push_back(std::move(both));
     }
   }
   result.cells.reserve(a.getN() * b.getN() * result.stride());
@@ -190,7 +223,7 @@ Relation Relation::product(const Relation& a, const Relation& b) {
     for (std::size_t j = 0; j < b.getN(); ++j) {
       if (result.storesLayouts()) {
         result.cells.push_back(
-            pairLayout[a.layoutNumber(i) * b.layouts.size() + b.layoutNumber(j)]);
+            static_cast<std::uint32_t>(a.layoutNumber(i) * layoutsOfB + b.layoutNumber(j)));
       }
       for (std::size_t slot = 0; slot < a.width; ++slot) {
         result.cells.push_back(a.lineOf(i, slot));
@@ -207,15 +240,27 @@ Relation Relation::concatenate(Relation a, Relation b) {
   Relation result;
   result.columns = a.columns;
   result.width = std::max(a.width, b.width);
+  // Layouts that both operands have are taken once. They are looked up in
+  // a map: operands of thousands of layouts (unions under products) would
+  // make searching the list quadratic.
+  std::map<Layout, std::uint32_t> known;
+  const auto numberOf = [&](Layout layout) {
+    const auto [at, added] =
+        known.try_emplace(layout, static_cast<std::uint32_t>(result.layouts.size()));
+    if (added) {
+      result.layouts.push_back(std::move(layout));
+    }
+    return at->second;
+  };
   std::vector<std::uint32_t> fromA;
   for (const Layout& layout : a.layouts) {
-    fromA.push_back(result.layoutIndex(result.adopt(a, layout)));
+    fromA.push_back(numberOf(result.adopt(a, layout)));
   }
   std::vector<std::uint32_t> fromB;
   for (const Layout& layout : b.layouts) {
     Layout adopted = result.adopt(b, layout);
     adopted.columnSources.resize(a.getM());
-    fromB.push_back(result.layoutIndex(std::move(adopted)));
+    fromB.push_back(numberOf(std::move(adopted)));
   }
   result.cells.reserve((a.getN() + b.getN()) * result.stride());
   for (std::size_t row = 0; row < a.getN(); ++row) {

@@ -208,14 +208,14 @@ class Relation {
     static constexpr std::uint16_t NO_SLOT = 0xffff;
     std::uint16_t slot = NO_SLOT;
     std::uint16_t field = 0;
-    bool operator==(const FieldSource&) const = default;
+    auto operator<=>(const FieldSource&) const = default;
   };
   // For each slot of a row, the block its line is in (a position in
   // `blocks`); for each column, where its field comes from.
   struct Layout {
     std::vector<std::uint32_t> slotBlocks;
     std::vector<FieldSource> columnSources;
-    bool operator==(const Layout&) const = default;
+    auto operator<=>(const Layout&) const = default;
   };
 
   // Numbers stored per row: the layout, when there is more than one, then
@@ -246,8 +246,9 @@ class Relation {
   std::uint32_t blockIndex(const std::shared_ptr<const Block>& block);
   // The layout `layout` of `from`, its blocks taken into this relation.
   Layout adopt(const Relation& from, const Layout& layout);
-  // The position of `layout` in `layouts`, added when it is new.
-  std::uint32_t layoutIndex(Layout layout);
+  // Keeps only the layouts of the rows at `positions` (or the first, for
+  // none), and gives each old layout's new number.
+  std::vector<std::uint32_t> keepLayoutsOf(const std::vector<std::uint32_t>& positions);
   // Appends row `row` of `from`, whose layouts were adopted as `layoutMap`.
   void appendRow(const Relation& from, std::size_t row,
                  const std::vector<std::uint32_t>& layoutMap);
