@@ -19,8 +19,9 @@ Relation::Relation(std::shared_ptr<const Block> block) : columns(block->getColum
     layout.columnSources.push_back({0, static_cast<std::uint16_t>(k)});
   }
   layouts.push_back(std::move(layout));
+  rows = Rows::LINES;
+  grid.push_back({block->getN(), 1});
   blocks.push_back(std::move(block));
-  rowsAreLines = true;
 }
 
 Relation::Relation(const Relation& other)
@@ -29,7 +30,8 @@ Relation::Relation(const Relation& other)
       layouts(other.layouts),
       width(other.width),
       cells(other.cells),
-      rowsAreLines(other.rowsAreLines) {
+      rows(other.rows),
+      grid(other.grid) {
 }
 
 void Relation::setColumns(Columns newColumns) {
@@ -59,6 +61,10 @@ Relation::ColumnFields::ColumnFields(const Relation& relation, std::size_t colum
     block = relation.blocks[layout.slotBlocks[source.slot]].get();
     slot = source.slot;
     fieldOfLine = source.field;
+    if (relation.rows == Rows::CELLS) {
+      storedLines = relation.cells.data() + slot;
+      stride = relation.stride();
+    }
   }
 }
 
@@ -80,10 +86,8 @@ std::string_view Relation::Reader::firstOfItsLine(FieldSource source, std::size_
 }
 
 void Relation::keepRows(std::vector<std::uint32_t> positions) {
-  if (rowsAreLines) {
-    // A row is its line: the positions are the lines kept.
-    cells = std::move(positions);
-    rowsAreLines = false;
+  if (rows != Rows::CELLS) {
+    keepRowsOfGrid(std::move(positions));
     return;
   }
   // A row's numbers lie together; a select of a deep query copies them for
@@ -120,6 +124,22 @@ void Relation::keepRows(std::vector<std::uint32_t> positions) {
     }
   }
   cells = std::move(kept);
+}
+
+void Relation::keepRowsOfGrid(std::vector<std::uint32_t> positions) {
+  if (rows == Rows::LINES) {
+    // A row is its line: the positions are the lines kept.
+    cells = std::move(positions);
+  } else {
+    cells.reserve(positions.size() * width);
+    for (const std::uint32_t position : positions) {
+      for (std::size_t slot = 0; slot < width; ++slot) {
+        cells.push_back(lineOf(position, slot));
+      }
+    }
+  }
+  rows = Rows::CELLS;
+  grid.clear();
 }
 
 std::vector<std::uint32_t> Relation::keepLayoutsOf(const std::vector<std::uint32_t>& positions) {
@@ -217,6 +237,17 @@ Relation Relation::product(const Relation& a, const Relation& b) {
       }
       result.layouts.push_back(std::move(both));
     }
+  }
+  if (a.rows != Rows::CELLS && b.rows != Rows::CELLS) {
+    // Every row of a with every row of b, each a combination of lines: so
+    // is the product, a's slots outermost.
+    result.rows = Rows::GRID;
+    for (GridSlot slot : a.grid) {
+      slot.rowsPerLine *= b.getN();
+      result.grid.push_back(slot);
+    }
+    result.grid.insert(result.grid.end(), b.grid.begin(), b.grid.end());
+    return result;
   }
   result.cells.reserve(a.getN() * b.getN() * result.stride());
   for (std::size_t i = 0; i < a.getN(); ++i) {

@@ -49,7 +49,10 @@ class Relation {
   // getM counts the columns, getN the rows.
   std::size_t getM() const { return columns.size(); }
   std::size_t getN() const {
-    return rowsAreLines ? blocks[0]->getN() : stride() == 0 ? 0 : cells.size() / stride();
+    if (rows != Rows::CELLS) {
+      return grid[0].lines * grid[0].rowsPerLine;
+    }
+    return stride() == 0 ? 0 : cells.size() / stride();
   }
 
   const Columns& getColumns() const { return columns; }
@@ -114,7 +117,7 @@ class Relation {
       if (block == nullptr) {
         return {};  // a column that a union pads
       }
-      return block->field(relation.lineOf(row, slot), fieldOfLine);
+      return block->field(lineAt(row), fieldOfLine);
     }
 
     // For a scan of the column's numbers: takes them from the block where
@@ -127,15 +130,23 @@ class Relation {
     // The field of row `row` read as a number, as toInteger reads it.
     std::int64_t numberAt(std::size_t row) const {
       if (numbers != nullptr) {
-        return (*numbers)[relation.lineOf(row, slot)];
+        return (*numbers)[lineAt(row)];
       }
       return toInteger((*this)[row]);
     }
 
    private:
+    // The line of row `row` that holds the column's field. Rows in cells
+    // are read from them directly: a scan of a select reads one per row.
+    std::uint32_t lineAt(std::size_t row) const {
+      return storedLines != nullptr ? storedLines[row * stride] : relation.lineOf(row, slot);
+    }
+
     const Relation& relation;
     std::size_t column;
     bool oneLayout;
+    const std::uint32_t* storedLines = nullptr;  // the slot's first cell, for rows in cells
+    std::size_t stride = 0;
     const Block* block = nullptr;
     std::size_t slot = 0;
     std::size_t fieldOfLine = 0;
@@ -227,10 +238,13 @@ class Relation {
   }
   const Layout& layoutOf(std::size_t row) const { return layouts[layoutNumber(row)]; }
   std::uint32_t lineOf(std::size_t row, std::size_t slot) const {
-    if (rowsAreLines) {
+    if (rows == Rows::LINES) {
       return static_cast<std::uint32_t>(row);
     }
-    return cells[row * stride() + (storesLayouts() ? 1 : 0) + slot];
+    if (rows == Rows::CELLS) {
+      return cells[row * stride() + (storesLayouts() ? 1 : 0) + slot];
+    }
+    return grid[slot].lineOf(row);
   }
   // Columns that come from consecutive fields of one line, in order: a row
   // writes them as that line's text when it stands as written.
@@ -246,6 +260,8 @@ class Relation {
   std::uint32_t blockIndex(const std::shared_ptr<const Block>& block);
   // The layout `layout` of `from`, its blocks taken into this relation.
   Layout adopt(const Relation& from, const Layout& layout);
+  // keepRows for rows that are a grid's: they become `cells`.
+  void keepRowsOfGrid(std::vector<std::uint32_t> positions);
   // Keeps only the layouts of the rows at `positions` (or the first, for
   // none), and gives each old layout's new number.
   std::vector<std::uint32_t> keepLayoutsOf(const std::vector<std::uint32_t>& positions);
@@ -259,9 +275,26 @@ class Relation {
   std::vector<Layout> layouts;
   std::size_t width = 0;  // slots per row
   std::vector<std::uint32_t> cells;
-  // Whether the rows are the lines of the one block, one for one, as before
-  // any row is kept or reordered: then `cells` need not spell them out.
-  bool rowsAreLines = false;
+  // The rows of a block, or of a product of blocks, before any row is kept
+  // or reordered, are every combination of a line of each slot's block, in
+  // order, the first slot's outermost. `grid` then describes them, a slot
+  // each, and `cells` need not spell them out: a product of two relations
+  // of 100 rows would store 80 KiB, 20 fresh pages, only to be written or
+  // mostly dropped by a select.
+  enum class Rows : std::uint8_t {
+    LINES,  // a grid of one slot: row k is line k, read without dividing
+    GRID,
+    CELLS,  // in `cells`; `grid` is empty
+  };
+  Rows rows = Rows::CELLS;
+  struct GridSlot {
+    std::size_t lines;        // of the slot's block
+    std::size_t rowsPerLine;  // rows that share a line: the later slots' lines multiplied
+    std::uint32_t lineOf(std::size_t row) const {
+      return static_cast<std::uint32_t>(row / rowsPerLine % lines);
+    }
+  };
+  std::vector<GridSlot> grid;
 };
 
 }  // namespace raeval

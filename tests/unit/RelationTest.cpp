@@ -163,9 +163,12 @@ TEST(Relation, ProductPairsEveryRowOfTheFirstWithEveryRowOfTheSecond) {
             "(a int, b char(5), c int)\n");
   // A product of products, and of a relation with itself.
   const Relation three = Relation::product(Relation::product(s, r), s);
-  EXPECT_EQ(three.getN(), 8u);
-  EXPECT_TRUE(
-      written(three).starts_with("(c int, a int, b char(5), c int)\n7,1,x,7\n7,1,x,8\n7,2,y,7\n"));
+  EXPECT_EQ(written(three),
+            "(c int, a int, b char(5), c int)\n7,1,x,7\n7,1,x,8\n7,2,y,7\n7,2,y,8\n"
+            "8,1,x,7\n8,1,x,8\n8,2,y,7\n8,2,y,8\n");
+  Relation kept = three;
+  kept.keepRows({6, 1, 6});
+  EXPECT_EQ(written(kept), "(c int, a int, b char(5), c int)\n8,2,y,7\n7,1,x,8\n8,2,y,7\n");
   EXPECT_EQ(written(Relation::product(s, s)), "(c int, c int)\n7,7\n7,8\n8,7\n8,8\n");
 }
 
@@ -189,7 +192,8 @@ TEST(Relation, ConcatenationReadsTheSecondUnderTheFirstsColumns) {
 TEST(Relation, ReadsAColumnAsItsFieldsOneByOne) {
   const Relation r = relationOf({"a int", "b char(5)"}, " 1 , x \n2,y\n");
   const Relation s = relationOf({"c int"}, "7\n8\n");
-  Relation kept = Relation::product(r, s);
+  const Relation pairs = Relation::product(r, s);
+  Relation kept = pairs;
   // Rows whose two lines differ in number: (2,y,7) and (1,x,8).
   kept.keepRows({2, 1});
   kept.keepColumns({2, 1});
@@ -199,6 +203,7 @@ TEST(Relation, ReadsAColumnAsItsFieldsOneByOne) {
     std::vector<std::vector<std::string_view>> columns;
   } cases[] = {
       {&r, {{"1", "2"}, {"x", "y"}}},
+      {&pairs, {{"1", "1", "2", "2"}, {"x", "x", "y", "y"}, {"7", "8", "7", "8"}}},
       {&kept, {{"7", "8"}, {"y", "x"}}},
       {&mixed, {{"1", "2", "7", "8"}, {"x", "y", "", ""}}},
   };
