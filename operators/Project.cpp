@@ -81,11 +81,8 @@ std::optional<std::vector<std::uint32_t>> firstOfEachText(const Relation& relati
   const auto slotFor = [&](std::uint32_t hash, Relation::Reader& fields) -> Slot& {
     std::size_t at = hash & (table.size() - 1);
     while (table[at].position != Slot::EMPTY) {
-      if (table[at].hash == hash) {
-        Relation::Reader other(relation, table[at].position);
-        if (relation.sameTexts(other, fields)) {
-          break;
-        }
+      if (table[at].hash == hash && relation.sameTexts(fields, table[at].position)) {
+        break;
       }
       at = (at + 1) & (table.size() - 1);
     }

@@ -79,6 +79,12 @@ class Block {
     std::string_view operator[](std::size_t column) {
       return column < found ? foundField(column) : cut(column);
     }
+    // Whether line `other` holds the fields cut so far as the same bytes:
+    // it begins with this line's text through the comma after the last of
+    // them, or is the same text once the last field of the line is cut.
+    bool cutSameIn(std::string_view other) const {
+      return next > text.size() ? other == text : other.starts_with(text.substr(0, next));
+    }
 
    private:
     // Field `column`, already found: a view made without substr's check,

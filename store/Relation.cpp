@@ -85,6 +85,23 @@ std::string_view Relation::Reader::firstOfItsLine(FieldSource source, std::size_
   return cursor(source.slot)[source.field];
 }
 
+bool Relation::Reader::sameBytesIn(std::size_t other) {
+  if (&relation.layoutOf(other) != &layout || relation.width > CURSORS) {
+    return false;
+  }
+  for (std::size_t c = 0; c < relation.getM(); ++c) {
+    (*this)[c];
+  }
+  for (std::size_t slot = 0; slot < relation.width; ++slot) {
+    if ((made & (1u << slot)) != 0 &&
+        !cursor(slot).cutSameIn(relation.blocks[layout.slotBlocks[slot]]->lineText(
+            relation.lineOf(other, slot)))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void Relation::keepRows(std::vector<std::uint32_t> positions) {
   if (rows != Rows::CELLS) {
     keepRowsOfGrid(std::move(positions));
@@ -303,9 +320,15 @@ Relation Relation::concatenate(Relation a, Relation b) {
   return result;
 }
 
-bool Relation::sameTexts(Reader& a, Reader& b) const {
+bool Relation::sameTexts(Reader& a, std::size_t b) const {
+  // Rows that repeat (what project looks for) are mostly written alike:
+  // comparing their lines' bytes spares cutting the second one.
+  if (a.sameBytesIn(b)) {
+    return true;
+  }
+  Reader other(*this, b);
   for (std::size_t c = 0; c < getM(); ++c) {
-    if (a[c] != b[c]) {
+    if (a[c] != other[c]) {
       return false;
     }
   }

@@ -81,6 +81,11 @@ class Relation {
       return firstOfItsLine(source, column);
     }
 
+    // Whether row `other`, of the same layout, holds every column's field
+    // as the same bytes as this row: each of its lines begins as this row's
+    // does through the last field read. Cuts this row's every column.
+    bool sameBytesIn(std::size_t other);
+
    private:
     Block::Cursor& cursor(std::size_t slot) {
       return *std::launder(reinterpret_cast<Block::Cursor*>(storage[slot]));
@@ -184,11 +189,11 @@ class Relation {
   // padded with empty fields.
   static Relation concatenate(Relation a, Relation b);
 
-  // Whether the two rows hold the same texts in every column, and a hash
-  // of a row's texts, equal for rows of the same texts. They take rows
-  // being read, of this relation, so that a row hashed and then compared
-  // is cut once.
-  bool sameTexts(Reader& a, Reader& b) const;
+  // Whether row `b` holds the same texts as the row `a` reads, in every
+  // column, and a hash of a row's texts, equal for rows of the same texts.
+  // They take a row being read, of this relation, so that a row hashed and
+  // then compared is cut once.
+  bool sameTexts(Reader& a, std::size_t b) const;
   std::size_t hashTexts(Reader& row) const;
   // A total order over rows, three-way (negative, zero, positive): column
   // by column, int columns by value and char columns by bytes; rows equal in

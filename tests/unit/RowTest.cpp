@@ -163,6 +163,34 @@ TEST(Rows, AreEqualWhenTheirTextsAre) {
   EXPECT_EQ(hashTexts(relation, 0), hashTexts(relation, 4));
 }
 
+// Rows are compared by their lines' bytes where those are the same, and
+// field by field otherwise: both ways give equal texts, whether or not the
+// lines differ past the fields read.
+TEST(Rows, AreEqualWhetherOrNotTheirBytesAre) {
+  const struct {
+    std::string_view lines;         // two rows of columns a and b
+    std::vector<std::size_t> kept;  // the columns compared, as a project keeps them
+    bool same;
+  } cases[] = {
+      {"1,x\n1,x\n", {0, 1}, true},   {"1,x\n1,y\n", {0}, true},
+      {"1,x\n1,y\n", {1}, false},     {"1,x\n1,xy\n", {0, 1}, false},
+      {"1,xy\n1,x\n", {0, 1}, false}, {"1,x\n1,x,z\n", {0, 1}, true},
+      {"1,x,z\n1,x\n", {0, 1}, true}, {" 1 ,x\n1, x \n", {0, 1}, true},
+      {"1,x\n11,x\n", {0}, false},    {"1,\n1,\n", {1, 0}, true},
+      {"1,x\r\n1,x\n", {0, 1}, true}, {"07,x\n7,x\n", {1, 0}, false},
+  };
+  for (const auto& c : cases) {
+    Relation relation = relationOf({"a int", "b char(5)"}, c.lines);
+    relation.keepColumns(c.kept);
+    EXPECT_EQ(sameTexts(relation, 0, 1), c.same) << c.lines;
+    EXPECT_EQ(sameTexts(relation, 1, 0), c.same) << c.lines;
+  }
+  // Rows of two layouts, a union's: read field by field.
+  const Relation both =
+      Relation::concatenate(relationOf({"a int"}, "1\n"), relationOf({"b int"}, "1\n"));
+  EXPECT_TRUE(sameTexts(both, 0, 1));
+}
+
 TEST(Rows, OrderIsTotalAndTyped) {
   const struct {
     bool ints;

@@ -28,8 +28,7 @@ inline std::shared_ptr<const Block> blockOf(std::initializer_list<std::string_vi
 // of row `row`'s texts.
 inline bool sameTexts(const Relation& relation, std::size_t a, std::size_t b) {
   Relation::Reader first(relation, a);
-  Relation::Reader second(relation, b);
-  return relation.sameTexts(first, second);
+  return relation.sameTexts(first, b);
 }
 inline std::size_t hashTexts(const Relation& relation, std::size_t row) {
   Relation::Reader fields(relation, row);
