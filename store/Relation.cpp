@@ -61,7 +61,8 @@ Relation::ColumnFields::ColumnFields(const Relation& relation, std::size_t colum
     block = relation.blocks[layout.slotBlocks[source.slot]].get();
     slot = source.slot;
     fieldOfLine = source.field;
-    if (relation.rows == Rows::CELLS) {
+    // A relation of no rows may have no cells to point into.
+    if (relation.rows == Rows::CELLS && !relation.cells.empty()) {
       storedLines = relation.cells.data() + slot;
       stride = relation.stride();
     }
@@ -230,8 +231,9 @@ Relation Relation::product(const Relation& a, const Relation& b) {
   result.width = a.width + b.width;
   // The layout of a pair of rows is the pair of their layouts, a's slots
   // then b's after them, numbered a's first. An operand holds no more
-  // layouts than rows (see keepRows), so a product holds no more layouts
-  // than rows either; one of no rows keeps a layout of each operand.
+  // layouts than rows, or one (see keepRows), so a product holds no more
+  // layouts than rows either; one of no rows keeps a layout of each
+  // operand.
   const bool noRows = a.getN() == 0 || b.getN() == 0;
   const std::size_t layoutsOfA = noRows ? 1 : a.layouts.size();
   const std::size_t layoutsOfB = noRows ? 1 : b.layouts.size();

@@ -108,10 +108,11 @@ class Relation {
     alignas(Block::Cursor) unsigned char storage[CURSORS][sizeof(Block::Cursor)];
   };
 
-  // The fields of one column, row by row, as field() gives them. Where all
-  // rows share one layout, the column's block and field are looked up once
-  // rather than for every row: a select reads a column of every row it
-  // tests, and a sort every row's field of the column it sorts by.
+  // The fields of one column, row by row, as field() gives them, while the
+  // relation's rows are unchanged. Where all rows share one layout, the
+  // column's block and field are looked up once rather than for every row:
+  // a select reads a column of every row it tests, and a sort every row's
+  // field of the column it sorts by.
   class ColumnFields {
    public:
     ColumnFields(const Relation& relation, std::size_t column);
