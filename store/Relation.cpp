@@ -94,9 +94,11 @@ bool Relation::Reader::sameBytesIn(std::size_t other) {
     (*this)[c];
   }
   for (std::size_t slot = 0; slot < relation.width; ++slot) {
-    if ((made & (1u << slot)) != 0 &&
-        !cursor(slot).cutSameIn(relation.blocks[layout.slotBlocks[slot]]->lineText(
-            relation.lineOf(other, slot)))) {
+    if ((made & (1u << slot)) == 0) {
+      continue;  // no column reads this slot
+    }
+    const Block& block = *relation.blocks[layout.slotBlocks[slot]];
+    if (!cursor(slot).cutSameIn(block.lineText(relation.lineOf(other, slot)))) {
       return false;
     }
   }
