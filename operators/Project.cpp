@@ -63,12 +63,22 @@ std::vector<Slot> grown(const std::vector<Slot>& table) {
   return larger;
 }
 
+// Whether the first `seen` of `n` rows, `distinct` of them distinct, say
+// that more than half of all will be. Of rows drawn from D texts, the first
+// s hold about s(1 - s/2D) distinct ones while s is well below D: all but a
+// 32nd of the first 32nd being distinct, or all but an eighth of the first
+// eighth, says that D passes n/2. The earlier look spares most of the work
+// on rows that are all distinct (a wide relation's hash cuts every field).
+bool mostWillBeDistinct(std::size_t distinct, std::size_t seen, std::size_t n) {
+  return (seen == n / 32 && 32 * distinct > 31 * seen) ||
+         (seen == n / 8 && 8 * distinct > 7 * seen);
+}
+
 // The position of the first row of each combination of texts, in row
 // order; none once more than half of the rows are distinct, where sorting
-// them all and dropping repeats is cheaper, or when nearly all of the first
-// eighth of the rows are, which says that most rows will be (hashing them
-// first would be work thrown away). The table grows with the distinct
-// rows, not with all.
+// them all and dropping repeats is cheaper, or when the first rows say
+// that more than half will be (hashing them first would be work thrown
+// away). The table grows with the distinct rows, not with all.
 std::optional<std::vector<std::uint32_t>> firstOfEachText(const Relation& relation) {
   constexpr std::size_t FIRST_SIZE = 16;
   // Below this many rows the choice does not matter.
@@ -101,8 +111,7 @@ std::optional<std::vector<std::uint32_t>> firstOfEachText(const Relation& relati
       }
     }
     const std::size_t seen = row + 1;
-    const bool mostDistinct =
-        2 * firsts.size() > n || (seen == n / 8 && 8 * firsts.size() > 7 * seen);
+    const bool mostDistinct = 2 * firsts.size() > n || mostWillBeDistinct(firsts.size(), seen, n);
     if (mostDistinct && n > SMALL) {
       return std::nullopt;
     }
