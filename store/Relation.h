@@ -81,9 +81,10 @@ class Relation {
       return firstOfItsLine(source, column);
     }
 
-    // Whether row `other`, of the same layout, holds every column's field
-    // as the same bytes as this row: each of its lines begins as this row's
-    // does through the last field read. Cuts this row's every column.
+    // Whether row `other` holds every column's field as the same bytes as
+    // this row: it has this row's layout (the same one, not an equal one:
+    // false otherwise), and each of its lines begins as this row's does
+    // through the last field read. Cuts this row's every column.
     bool sameBytesIn(std::size_t other);
 
    private:
