@@ -127,6 +127,25 @@ TEST(Relation, SortGivesTheOrderOfCompareStably) {
   }
 }
 
+// An int column whose values span fewer numbers than it has rows is sorted
+// by counting them, a wider one by comparing: both must give compare's
+// order, over negative values, the extremes and ints written differently.
+TEST(Relation, SortByIntsGivesTheOrderOfCompareOverAnyRange) {
+  const std::string_view extremes[] = {
+      "9223372036854775807", "-9223372036854775808", "99999999999999999999", "07", "+7", "x", ""};
+  for (const std::int64_t spread : {std::int64_t{4}, std::int64_t{1} << 40}) {
+    std::mt19937_64 random(static_cast<std::uint64_t>(spread));
+    std::string lines;
+    for (int row = 0; row < 300; ++row) {
+      const bool extreme = random() % 16 == 0;
+      lines += extreme ? std::string(extremes[random() % std::size(extremes)])
+                       : std::to_string(static_cast<std::int64_t>(random() % spread) - spread / 2);
+      lines += ',' + std::to_string(random() % 3) + '\n';
+    }
+    expectSortedAsByCompare(relationOf({"a int", "b int"}, lines));
+  }
+}
+
 // Rows from lines of the same text are equal only when they read the same
 // fields of them.
 TEST(Relation, RowsOfEqualLinesAreEqualWhenTheyReadTheSameFields) {
