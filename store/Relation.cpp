@@ -31,7 +31,8 @@ Relation::Relation(const Relation& other)
       width(other.width),
       cells(other.cells),
       rows(other.rows),
-      grid(other.grid) {
+      grid(other.grid),
+      lower(other.lower) {
 }
 
 void Relation::setColumns(Columns newColumns) {
@@ -151,8 +152,17 @@ void Relation::keepRowsOfGrid(std::vector<std::uint32_t> positions) {
     // A row is its line: the positions are the lines kept.
     cells = std::move(positions);
   } else {
-    cells.reserve(positions.size() * width);
+    // Stacked rows keep only the layouts of those kept, as cells do.
+    std::vector<std::uint32_t> renumbered;
+    if (storesLayouts()) {
+      renumbered = keepLayoutsOf(positions);
+    }
+    const bool storesLayoutsNow = storesLayouts();
+    cells.reserve(positions.size() * stride());
     for (const std::uint32_t position : positions) {
+      if (storesLayoutsNow) {
+        cells.push_back(renumbered[lower.layoutOf(position)]);
+      }
       for (std::size_t slot = 0; slot < width; ++slot) {
         cells.push_back(lineOf(position, slot));
       }
@@ -160,6 +170,7 @@ void Relation::keepRowsOfGrid(std::vector<std::uint32_t> positions) {
   }
   rows = Rows::CELLS;
   grid.clear();
+  lower = {};
 }
 
 std::vector<std::uint32_t> Relation::keepLayoutsOf(const std::vector<std::uint32_t>& positions) {
@@ -259,7 +270,7 @@ Relation Relation::product(const Relation& a, const Relation& b) {
       result.layouts.push_back(std::move(both));
     }
   }
-  if (a.rows != Rows::CELLS && b.rows != Rows::CELLS) {
+  if (a.isGrid() && b.isGrid()) {
     // Every row of a with every row of b, each a combination of lines: so
     // is the product, a's slots outermost.
     result.rows = Rows::GRID;
@@ -313,6 +324,13 @@ Relation Relation::concatenate(Relation a, Relation b) {
     Layout adopted = result.adopt(b, layout);
     adopted.columnSources.resize(a.getM());
     fromB.push_back(numberOf(std::move(adopted)));
+  }
+  if (a.isGrid() && b.isGrid()) {
+    // A grid holds one layout.
+    result.rows = Rows::STACKED;
+    result.grid = a.grid;
+    result.lower = {a.getN(), {fromA[0], fromB[0]}, b.grid};
+    return result;
   }
   result.cells.reserve((a.getN() + b.getN()) * result.stride());
   for (std::size_t row = 0; row < a.getN(); ++row) {

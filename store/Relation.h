@@ -49,10 +49,13 @@ class Relation {
   // getM counts the columns, getN the rows.
   std::size_t getM() const { return columns.size(); }
   std::size_t getN() const {
-    if (rows != Rows::CELLS) {
-      return grid[0].lines * grid[0].rowsPerLine;
+    if (rows == Rows::CELLS) {
+      return stride() == 0 ? 0 : cells.size() / stride();
     }
-    return stride() == 0 ? 0 : cells.size() / stride();
+    if (rows == Rows::STACKED) {
+      return lower.firstRow + rowsOf(lower.grid);
+    }
+    return rowsOf(grid);
   }
 
   const Columns& getColumns() const { return columns; }
@@ -239,9 +242,14 @@ class Relation {
   // Numbers stored per row: the layout, when there is more than one, then
   // one line number per slot.
   bool storesLayouts() const { return layouts.size() > 1; }
+  // Whether the rows are a grid's (see `grid`), under one layout.
+  bool isGrid() const { return rows == Rows::LINES || rows == Rows::GRID; }
   std::size_t stride() const { return width + (storesLayouts() ? 1 : 0); }
   std::uint32_t layoutNumber(std::size_t row) const {
-    return storesLayouts() ? cells[row * stride()] : 0;
+    if (!storesLayouts()) {
+      return 0;
+    }
+    return rows == Rows::STACKED ? lower.layoutOf(row) : cells[row * stride()];
   }
   const Layout& layoutOf(std::size_t row) const { return layouts[layoutNumber(row)]; }
   std::uint32_t lineOf(std::size_t row, std::size_t slot) const {
@@ -251,7 +259,14 @@ class Relation {
     if (rows == Rows::CELLS) {
       return cells[row * stride() + (storesLayouts() ? 1 : 0) + slot];
     }
-    return grid[slot].lineOf(row);
+    if (rows == Rows::GRID) {
+      return grid[slot].lineOf(row);
+    }
+    // Stacked: a slot past a part's own is never read.
+    if (row < lower.firstRow) {
+      return slot < grid.size() ? grid[slot].lineOf(row) : 0;
+    }
+    return slot < lower.grid.size() ? lower.grid[slot].lineOf(row - lower.firstRow) : 0;
   }
   // Columns that come from consecutive fields of one line, in order: a row
   // writes them as that line's text when it stands as written.
@@ -267,7 +282,7 @@ class Relation {
   std::uint32_t blockIndex(const std::shared_ptr<const Block>& block);
   // The layout `layout` of `from`, its blocks taken into this relation.
   Layout adopt(const Relation& from, const Layout& layout);
-  // keepRows for rows that are a grid's: they become `cells`.
+  // keepRows for rows that are a grid's, or two stacked: they become `cells`.
   void keepRowsOfGrid(std::vector<std::uint32_t> positions);
   // Keeps only the layouts of the rows at `positions` (or the first, for
   // none), and gives each old layout's new number.
@@ -291,7 +306,8 @@ class Relation {
   enum class Rows : std::uint8_t {
     LINES,  // a grid of one slot: row k is line k, read without dividing
     GRID,
-    CELLS,  // in `cells`; `grid` is empty
+    STACKED,  // the rows of `grid`, then those of `lower`
+    CELLS,    // in `cells`; `grid` is empty
   };
   Rows rows = Rows::CELLS;
   struct GridSlot {
@@ -301,7 +317,22 @@ class Relation {
       return static_cast<std::uint32_t>(row / rowsPerLine % lines);
     }
   };
+  static std::size_t rowsOf(const std::vector<GridSlot>& grid) {
+    return grid[0].lines * grid[0].rowsPerLine;
+  }
   std::vector<GridSlot> grid;
+  // A concatenation of two grids (a union or difference of relations of the
+  // database, before it keeps its rows) stacks the second under the first,
+  // each under its one layout. Spelled out in cells, its rows would take two
+  // numbers each: 80 KiB, 20 fresh pages, for two operands of 5000 rows
+  // that are sorted and then mostly dropped.
+  struct Lower {
+    std::size_t firstRow = 0;           // the first row of the second grid
+    std::uint32_t layouts[2] = {0, 0};  // of the first grid's rows and of the second's
+    std::vector<GridSlot> grid;
+    std::uint32_t layoutOf(std::size_t row) const { return layouts[row < firstRow ? 0 : 1]; }
+  };
+  Lower lower;
 };
 
 }  // namespace raeval

@@ -203,6 +203,12 @@ TEST(Relation, ConcatenationReadsTheSecondUnderTheFirstsColumns) {
   mixed.keepRows({1, 0});
   mixed.keepColumns({2});
   EXPECT_EQ(written(mixed), "(b char(5))\n6\nx\n");
+  // Rows of one operand kept; a product of a concatenation.
+  Relation first = Relation::concatenate(Relation::product(s, r), wide);
+  first.keepRows({0, 0});
+  EXPECT_EQ(written(first), "(c int, a int, b char(5))\n7,1,x\n7,1,x\n");
+  EXPECT_EQ(written(Relation::product(Relation::concatenate(s, r), s)),
+            "(c int, c int)\n7,7\n1,7\n");
   EXPECT_TRUE(sameTexts(Relation::concatenate(s, s), 0, 1));
 }
 
