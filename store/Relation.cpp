@@ -106,6 +106,14 @@ bool Relation::Reader::sameBytesIn(std::size_t other) {
   return true;
 }
 
+std::uint32_t Relation::stackedLineOf(std::size_t row, std::size_t slot) const {
+  // A slot past a part's own is never read.
+  if (row < lower.firstRow) {
+    return slot < grid.size() ? grid[slot].lineOf(row) : 0;
+  }
+  return slot < lower.grid.size() ? lower.grid[slot].lineOf(row - lower.firstRow) : 0;
+}
+
 void Relation::keepRows(std::vector<std::uint32_t> positions) {
   if (rows != Rows::CELLS) {
     keepRowsOfGrid(std::move(positions));

@@ -252,7 +252,10 @@ class Relation {
     return rows == Rows::STACKED ? lower.layoutOf(row) : cells[row * stride()];
   }
   const Layout& layoutOf(std::size_t row) const { return layouts[layoutNumber(row)]; }
-  std::uint32_t lineOf(std::size_t row, std::size_t slot) const {
+  // Always inlined: a reader reaches a line through it for every row it
+  // reads, and left to itself the compiler stopped inlining it once it had
+  // four forms to tell apart (project: 0.27 million more instructions).
+  [[gnu::always_inline]] std::uint32_t lineOf(std::size_t row, std::size_t slot) const {
     if (rows == Rows::LINES) {
       return static_cast<std::uint32_t>(row);
     }
@@ -262,12 +265,10 @@ class Relation {
     if (rows == Rows::GRID) {
       return grid[slot].lineOf(row);
     }
-    // Stacked: a slot past a part's own is never read.
-    if (row < lower.firstRow) {
-      return slot < grid.size() ? grid[slot].lineOf(row) : 0;
-    }
-    return slot < lower.grid.size() ? lower.grid[slot].lineOf(row - lower.firstRow) : 0;
+    return stackedLineOf(row, slot);
   }
+  // lineOf for stacked rows, apart: the other forms are read far more often.
+  std::uint32_t stackedLineOf(std::size_t row, std::size_t slot) const;
   // Columns that come from consecutive fields of one line, in order: a row
   // writes them as that line's text when it stands as written.
   struct Span {
