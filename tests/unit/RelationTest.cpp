@@ -203,6 +203,10 @@ TEST(Relation, ConcatenationReadsTheSecondUnderTheFirstsColumns) {
   mixed.keepRows({1, 0});
   mixed.keepColumns({2});
   EXPECT_EQ(written(mixed), "(b char(5))\n6\nx\n");
+  // Operands of other numbers of rows: each part is read from its own first row.
+  EXPECT_EQ(written(Relation::concatenate(relationOf({"c int"}, "1\n2\n"),
+                                          relationOf({"c int"}, "3\n4\n5\n"))),
+            "(c int)\n1\n2\n3\n4\n5\n");
   // Rows of one operand kept; a product of a concatenation.
   Relation first = Relation::concatenate(Relation::product(s, r), wide);
   first.keepRows({0, 0});
