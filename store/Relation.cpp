@@ -160,7 +160,8 @@ void Relation::keepRowsOfGrid(std::vector<std::uint32_t> positions) {
     // A row is its line: the positions are the lines kept.
     cells = std::move(positions);
   } else {
-    // Stacked rows keep only the layouts of those kept, as cells do.
+    // Stacked rows keep only the layouts of those kept, as cells do; a
+    // grid's rows have one layout and store none.
     std::vector<std::uint32_t> renumbered;
     if (storesLayouts()) {
       renumbered = keepLayoutsOf(positions);

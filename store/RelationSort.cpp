@@ -178,7 +178,7 @@ Relation::Sorted Relation::sortPositions(std::vector<std::uint32_t> positions) c
   // A group whose values (of an int column) span fewer numbers than it has
   // rows, as ids and codes do, is sorted by counting: each row goes straight
   // to its place, in two passes, where sorting by comparing takes a dozen
-  // (4.8 million instructions for two operands of 5000 rows). Rows of one
+  // (2 million instructions more for two operands of 5000 rows). Rows of one
   // value keep their order, ascending position, as the keys' ties order
   // them. The counts take four bytes a value, less than the keys.
   std::vector<std::uint32_t> ends;
@@ -202,7 +202,7 @@ Relation::Sorted Relation::sortPositions(std::vector<std::uint32_t> positions) c
     for (const Keyed& row : keyed) {
       positions[ends[row.key() - least]++] = row.row();
     }
-    // Each value's rows now end where its count began the next value's.
+    // Each entry now holds where its value's rows end.
     for (std::uint32_t begin = group.begin; const std::uint32_t end : ends) {
       if (end - begin > 1) {
         sortOrSetAside({begin, end, group.step + 1, false});
