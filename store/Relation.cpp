@@ -115,83 +115,68 @@ std::uint32_t Relation::stackedLineOf(std::size_t row, std::size_t slot) const {
 }
 
 void Relation::keepRows(std::vector<std::uint32_t> positions) {
-  if (rows != Rows::CELLS) {
-    keepRowsOfGrid(std::move(positions));
-    return;
-  }
-  // A row's numbers lie together; a select of a deep query copies them for
-  // every row it keeps at every level.
-  const std::size_t perRow = stride();
-  if (perRow == 1) {
-    // A row is one line number: each position is replaced by it, in place.
-    for (std::uint32_t& position : positions) {
-      position = cells[position];
+  if (rows == Rows::LINES || (rows == Rows::CELLS && stride() == 1)) {
+    // A row is one line number (a position, for a block's own rows): each
+    // position is replaced by it, in place. A select of a deep query keeps
+    // rows so at every level.
+    if (rows == Rows::CELLS) {
+      for (std::uint32_t& position : positions) {
+        position = cells[position];
+      }
     }
     cells = std::move(positions);
+    rows = Rows::CELLS;
+    grid.clear();
     return;
   }
   // Only the layouts of the rows kept stay, so that a relation never holds
   // more layouts than rows: a product pairs every layout of one operand with
   // every layout of the other, and unions that drop rows would otherwise
   // multiply layouts no row uses. Rows left with one layout store none.
-  std::vector<std::uint32_t> renumbered;
-  if (storesLayouts()) {
-    renumbered = keepLayoutsOf(positions);
-  }
-  const bool storesLayoutsNow = storesLayouts();
+  const KeptLayouts keptLayouts = layoutsKeptBy(positions);
+  const bool storesLayoutsNow = keptLayouts.count > 1;
   // A loop rather than a copy per row: a row is one to a few numbers, and a
   // memmove call for each would cost more than the copying.
   std::vector<std::uint32_t> kept;
-  kept.reserve(positions.size() * stride());
+  kept.reserve(positions.size() * (width + (storesLayoutsNow ? 1 : 0)));
   for (const std::uint32_t position : positions) {
-    const std::uint32_t* const row = cells.data() + std::size_t{position} * perRow;
     if (storesLayoutsNow) {
-      kept.push_back(renumbered[row[0]]);
+      kept.push_back(keptLayouts.renumbered[layoutNumber(position)]);
     }
-    for (std::size_t k = perRow - width; k < perRow; ++k) {
-      kept.push_back(row[k]);
+    for (std::size_t slot = 0; slot < width; ++slot) {
+      kept.push_back(lineOf(position, slot));
     }
+  }
+  if (storesLayouts()) {
+    keepLayouts(keptLayouts);
   }
   cells = std::move(kept);
-}
-
-void Relation::keepRowsOfGrid(std::vector<std::uint32_t> positions) {
-  if (rows == Rows::LINES) {
-    // A row is its line: the positions are the lines kept.
-    cells = std::move(positions);
-  } else {
-    // Stacked rows keep only the layouts of those kept, as cells do; a
-    // grid's rows have one layout and store none.
-    std::vector<std::uint32_t> renumbered;
-    if (storesLayouts()) {
-      renumbered = keepLayoutsOf(positions);
-    }
-    const bool storesLayoutsNow = storesLayouts();
-    cells.reserve(positions.size() * stride());
-    for (const std::uint32_t position : positions) {
-      if (storesLayoutsNow) {
-        cells.push_back(renumbered[lower.layoutOf(position)]);
-      }
-      for (std::size_t slot = 0; slot < width; ++slot) {
-        cells.push_back(lineOf(position, slot));
-      }
-    }
-  }
   rows = Rows::CELLS;
   grid.clear();
   lower = {};
 }
 
-std::vector<std::uint32_t> Relation::keepLayoutsOf(const std::vector<std::uint32_t>& positions) {
-  constexpr std::uint32_t UNUSED = static_cast<std::uint32_t>(-1);
-  std::vector<std::uint32_t> renumbered(layouts.size(), UNUSED);
-  for (const std::uint32_t position : positions) {
-    renumbered[layoutNumber(position)] = 0;
+Relation::KeptLayouts Relation::layoutsKeptBy(const std::vector<std::uint32_t>& positions) const {
+  if (!storesLayouts()) {
+    return {std::vector<std::uint32_t>(layouts.size(), 0),
+            static_cast<std::uint32_t>(layouts.size())};
   }
+  KeptLayouts kept{std::vector<std::uint32_t>(layouts.size(), KeptLayouts::UNUSED), 0};
+  for (const std::uint32_t position : positions) {
+    kept.renumbered[layoutNumber(position)] = 0;
+  }
+  for (std::uint32_t& number : kept.renumbered) {
+    if (number != KeptLayouts::UNUSED) {
+      number = kept.count++;
+    }
+  }
+  return kept;
+}
+
+void Relation::keepLayouts(const KeptLayouts& kept) {
   std::vector<Layout> used;
   for (std::size_t k = 0; k < layouts.size(); ++k) {
-    if (renumbered[k] != UNUSED) {
-      renumbered[k] = static_cast<std::uint32_t>(used.size());
+    if (kept.renumbered[k] != KeptLayouts::UNUSED) {
       used.push_back(std::move(layouts[k]));
     }
   }
@@ -200,7 +185,6 @@ std::vector<std::uint32_t> Relation::keepLayoutsOf(const std::vector<std::uint32
     used.push_back(std::move(layouts[0]));
   }
   layouts = std::move(used);
-  return renumbered;
 }
 
 void Relation::keepColumns(const std::vector<std::size_t>& positions) {

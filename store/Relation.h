@@ -283,11 +283,16 @@ class Relation {
   std::uint32_t blockIndex(const std::shared_ptr<const Block>& block);
   // The layout `layout` of `from`, its blocks taken into this relation.
   Layout adopt(const Relation& from, const Layout& layout);
-  // keepRows for rows that are a grid's, or two stacked: they become `cells`.
-  void keepRowsOfGrid(std::vector<std::uint32_t> positions);
-  // Keeps only the layouts of the rows at `positions` (or the first, for
-  // none), and gives each old layout's new number.
-  std::vector<std::uint32_t> keepLayoutsOf(const std::vector<std::uint32_t>& positions);
+  // The layouts that the rows at `positions` use, each old layout's new
+  // number (UNUSED for the others), and how many there are.
+  struct KeptLayouts {
+    static constexpr std::uint32_t UNUSED = static_cast<std::uint32_t>(-1);
+    std::vector<std::uint32_t> renumbered;
+    std::uint32_t count;
+  };
+  KeptLayouts layoutsKeptBy(const std::vector<std::uint32_t>& positions) const;
+  // Keeps only those layouts (or the first, for none kept).
+  void keepLayouts(const KeptLayouts& kept);
   // Appends row `row` of `from`, whose layouts were adopted as `layoutMap`.
   void appendRow(const Relation& from, std::size_t row,
                  const std::vector<std::uint32_t>& layoutMap);
