@@ -23,10 +23,8 @@ class Condition {
   virtual void prepare(const Columns& columns, Warnings& warnings) = 0;
   virtual bool getValue(const Row& row) const = 0;
   // The positions of the rows of `relation` for which getValue holds, in
-  // order; by default each row read once through a Row. Out of line: a
-  // row's reader takes 2 KiB of stack, which would otherwise sit in the
-  // frame of every select of a nested query while its operand is evaluated.
-  [[gnu::noinline]] virtual std::vector<std::uint32_t> rowsWhere(const Relation& relation) const;
+  // order; by default each row read once through a Row.
+  virtual std::vector<std::uint32_t> rowsWhere(const Relation& relation) const;
 };
 
 // A comparison as a condition. Without a comparison (its text was not

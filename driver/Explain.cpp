@@ -14,10 +14,14 @@ class Traced : public Expression {
          Explanation& explanation)
       : inner(std::move(inner)), text(text), isSelect(isSelect), explanation(explanation) {}
 
-  Relation getRelation() const override {
-    const std::size_t step = explanation.begin(text, isSelect);
-    Relation result = inner->getRelation();
-    explanation.end(step, result);
+  const Expression* firstOperand() const override { return inner->firstOperand(); }
+  void enter() const override {
+    explanation.begin(text, isSelect);
+    inner->enter();
+  }
+  Relation apply(Relation&& operand) const override {
+    Relation result = inner->apply(std::move(operand));
+    explanation.end(result);
     return result;
   }
 
@@ -55,15 +59,14 @@ std::unique_ptr<Expression> Explanation::trace(std::unique_ptr<Expression> node,
   return std::make_unique<Traced>(std::move(node), text, isSelect, *this);
 }
 
-std::size_t Explanation::begin(std::string_view text, bool isSelect) {
+void Explanation::begin(std::string_view text, bool isSelect) {
   const std::size_t depth = current == NO_STEP ? 0 : steps[current].depth + 1;
   steps.push_back({text, isSelect, current, depth, {}, {}, 0, {}});
   current = steps.size() - 1;
-  return current;
 }
 
-void Explanation::end(std::size_t step, const Relation& result) {
-  Step& done = steps[step];
+void Explanation::end(const Relation& result) {
+  Step& done = steps[current];
   done.name = result.getName();
   done.columns = result.getColumns();
   done.rows = result.getN();

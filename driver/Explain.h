@@ -46,8 +46,10 @@ class Explanation {
   };
   static constexpr std::size_t NO_STEP = static_cast<std::size_t>(-1);
 
-  std::size_t begin(std::string_view text, bool isSelect);
-  void end(std::size_t step, const Relation& result);
+  // A node's evaluation starts, under the node whose evaluation is going on;
+  // and the node entered last that has not ended gave `result`.
+  void begin(std::string_view text, bool isSelect);
+  void end(const Relation& result);
   std::string table(const Step& step, std::size_t indent) const;
 
   std::size_t rowsShown;

@@ -11,7 +11,22 @@ namespace raeval {
 class Expression {
  public:
   virtual ~Expression() = default;
-  virtual Relation getRelation() const = 0;
+
+  // The relation the node gives. The chain of first operands below it is
+  // evaluated in a loop, innermost first, rather than each level calling
+  // the next: a deep query then costs a pointer a level instead of a stack
+  // frame, of fresh pages at 11 to 15 us each. Only second operands (of
+  // union, minus and product) nest calls, as deep as they nest in the query.
+  Relation getRelation() const;
+
+  // The operand evaluated before this node, which apply is given; none for
+  // a relation name.
+  virtual const Expression* firstOperand() const = 0;
+  // Evaluation reaches the node, before any of its operands.
+  virtual void enter() const {}
+  // The node's relation, from its first operand's (an empty relation for a
+  // node without one).
+  virtual Relation apply(Relation&& operand) const = 0;
 };
 
 // The argument text of an operator's call, divided where its first operand

@@ -14,7 +14,8 @@ namespace raeval {
 class Identity : public Expression {
  public:
   Identity(std::string_view name, ParseContext& context);
-  Relation getRelation() const override { return Relation(database.find(name)); }
+  const Expression* firstOperand() const override { return nullptr; }
+  Relation apply(Relation&& /*none*/) const override { return Relation(database.find(name)); }
 
  private:
   std::string_view name;  // a view into the query line

@@ -19,7 +19,8 @@ class Product : public Expression {
   }
   Product(std::unique_ptr<Expression> first, const Arguments& arguments, ParseContext& context)
       : operands(std::move(first), arguments, context) {}
-  Relation getRelation() const override;
+  const Expression* firstOperand() const override { return operands.left.get(); }
+  Relation apply(Relation&& first) const override;
 
  private:
   Operands operands;

@@ -131,9 +131,8 @@ Error noSuchColumn(std::string_view name, const Columns& columns) {
 
 }  // namespace
 
-Relation Project::getRelation() const {
-  Relation result = expr->getRelation();
-  const Columns& source = result.getColumns();
+Relation Project::apply(Relation&& relation) const {
+  const Columns& source = relation.getColumns();
   std::vector<std::size_t> positions;
   for (const std::string_view name : names) {
     const std::size_t position = lastColumnNamed(source, name);
@@ -148,27 +147,27 @@ Relation Project::getRelation() const {
     }
     positions.push_back(position);
   }
-  result.keepColumns(positions);
-  result.setName("");
+  relation.keepColumns(positions);
+  relation.setName("");
   // Few distinct rows are found by hashing, and then sorted; many by
   // sorting all rows, which finds the repeats on the way. Both keep the
   // first of equal rows.
-  if (auto firsts = firstOfEachText(result)) {
-    result.keepRows(*std::move(firsts));
-    result.bubbleSort();
-    return result;
+  if (auto firsts = firstOfEachText(relation)) {
+    relation.keepRows(*std::move(firsts));
+    relation.bubbleSort();
+    return relation;
   }
-  std::vector<std::uint32_t> rows(result.getN());
+  std::vector<std::uint32_t> rows(relation.getN());
   std::iota(rows.begin(), rows.end(), 0);
-  const Relation::Sorted sorted = result.sortPositions(std::move(rows));
+  const Relation::Sorted sorted = relation.sortPositions(std::move(rows));
   std::vector<std::uint32_t> kept;
   for (std::size_t k = 0; k < sorted.positions.size(); ++k) {
     if (!sorted.repeatsPrevious[k]) {
       kept.push_back(sorted.positions[k]);
     }
   }
-  result.keepRows(std::move(kept));
-  return result;
+  relation.keepRows(std::move(kept));
+  return relation;
 }
 
 }  // namespace raeval

@@ -18,7 +18,8 @@ class Project : public Expression {
   // The operand and the column names; an Error when there are no names.
   static Arguments split(std::string_view arguments, const ParseContext& context);
   Project(std::unique_ptr<Expression> operand, const Arguments& arguments, ParseContext& context);
-  Relation getRelation() const override;
+  const Expression* firstOperand() const override { return expr.get(); }
+  Relation apply(Relation&& relation) const override;
 
  private:
   std::unique_ptr<Expression> expr;

@@ -46,8 +46,7 @@ void Rename::warnAboutCount(std::size_t given, std::size_t m) const {
                list);
 }
 
-Relation Rename::getRelation() const {
-  Relation relation = expr->getRelation();
+Relation Rename::apply(Relation&& relation) const {
   const std::size_t m = relation.getM();
   // S() names no column at all, though it reads as one empty name.
   const std::size_t given = trim(list).empty() ? 0 : names.size();

@@ -18,17 +18,16 @@ class Rename : public Expression {
   // The operand and S(c1, ..., ck); an Error unless there are both and no more.
   static Arguments split(std::string_view arguments, const ParseContext& context);
   Rename(std::unique_ptr<Expression> operand, const Arguments& arguments, ParseContext& context);
-  Relation getRelation() const override;
+  const Expression* firstOperand() const override { return expr.get(); }
+  Relation apply(Relation&& relation) const override;
 
  private:
   // Reads S(c1, ..., ck).
   void readNames(std::string_view renaming, const ParseContext& context);
-  // Warns that `given` names do not fit `m` columns. Apart from getRelation,
-  // whose stack frame each level of a nested query pays for while the
-  // levels below are evaluated.
-  [[gnu::noinline]] void warnAboutCount(std::size_t given, std::size_t m) const;
-  // `columns` under the new names. Apart from getRelation too.
-  [[gnu::noinline]] Columns renamed(const Columns& columns) const;
+  // Warns that `given` names do not fit `m` columns.
+  void warnAboutCount(std::size_t given, std::size_t m) const;
+  // `columns` under the new names.
+  Columns renamed(const Columns& columns) const;
 
   std::unique_ptr<Expression> expr;
   std::string_view newName;             // a view into the query line

@@ -17,14 +17,13 @@ Select::Select(std::unique_ptr<Expression> operand, const Arguments& arguments,
       warnings(context.getWarnings()) {
 }
 
-Relation Select::getRelation() const {
-  Relation result = expr->getRelation();
+Relation Select::apply(Relation&& relation) const {
   // The condition is made ready for this relation's columns: a select is
   // evaluated once, and its condition belongs to it alone.
-  cond->prepare(result.getColumns(), warnings);
-  result.keepRows(cond->rowsWhere(result));
-  result.setName("");
-  return result;
+  cond->prepare(relation.getColumns(), warnings);
+  relation.keepRows(cond->rowsWhere(relation));
+  relation.setName("");
+  return relation;
 }
 
 }  // namespace raeval

@@ -16,7 +16,8 @@ class Select : public Expression {
   // The operand and the condition; an Error unless there are both and no more.
   static Arguments split(std::string_view arguments, const ParseContext& context);
   Select(std::unique_ptr<Expression> operand, const Arguments& arguments, ParseContext& context);
-  Relation getRelation() const override;
+  const Expression* firstOperand() const override { return expr.get(); }
+  Relation apply(Relation&& relation) const override;
 
  private:
   std::unique_ptr<Expression> expr;

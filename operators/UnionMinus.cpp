@@ -34,8 +34,7 @@ namespace {
 // copies beyond those B has (none when B has as many), so that repeated rows
 // pair off one for one. The copies are the same text, so which rows of a
 // run stand for them does not show: the first ones do.
-Relation combine(const Operands& operands, bool keepRowsOfB, std::string_view keyword) {
-  Relation a = operands.left->getRelation();
+Relation combine(Relation a, const Operands& operands, bool keepRowsOfB, std::string_view keyword) {
   Relation b = operands.right->getRelation();
   if (a.getColumns() != b.getColumns()) {
     operands.warnings.add(WarningKind::DifferentColumns,
@@ -76,12 +75,12 @@ Relation combine(const Operands& operands, bool keepRowsOfB, std::string_view ke
 
 }  // namespace
 
-Relation Union::getRelation() const {
-  return combine(operands, true, "union");
+Relation Union::apply(Relation&& first) const {
+  return combine(std::move(first), operands, true, "union");
 }
 
-Relation Minus::getRelation() const {
-  return combine(operands, false, "minus");
+Relation Minus::apply(Relation&& first) const {
+  return combine(std::move(first), operands, false, "minus");
 }
 
 }  // namespace raeval

@@ -34,7 +34,8 @@ class Union : public Expression {
   }
   Union(std::unique_ptr<Expression> first, const Arguments& arguments, ParseContext& context)
       : operands(std::move(first), arguments, context) {}
-  Relation getRelation() const override;
+  const Expression* firstOperand() const override { return operands.left.get(); }
+  Relation apply(Relation&& first) const override;
 
  private:
   Operands operands;
@@ -49,7 +50,8 @@ class Minus : public Expression {
   }
   Minus(std::unique_ptr<Expression> first, const Arguments& arguments, ParseContext& context)
       : operands(std::move(first), arguments, context) {}
-  Relation getRelation() const override;
+  const Expression* firstOperand() const override { return operands.left.get(); }
+  Relation apply(Relation&& first) const override;
 
  private:
   Operands operands;

@@ -1,0 +1,25 @@
+#include "driver/Expression.h"
+
+#include <vector>
+
+namespace raeval {
+
+Relation Expression::getRelation() const {
+  std::size_t depth = 0;
+  for (const Expression* node = this; node != nullptr; node = node->firstOperand()) {
+    ++depth;
+  }
+  std::vector<const Expression*> chain;
+  chain.reserve(depth);
+  for (const Expression* node = this; node != nullptr; node = node->firstOperand()) {
+    node->enter();
+    chain.push_back(node);
+  }
+  Relation relation;
+  for (auto node = chain.rbegin(); node != chain.rend(); ++node) {
+    relation = (*node)->apply(std::move(relation));
+  }
+  return relation;
+}
+
+}  // namespace raeval
