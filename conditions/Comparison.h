@@ -82,7 +82,7 @@ class OrderComparison : public TermComparison {
   // Negative, zero or positive as the left term is less, equal or greater.
   int order(std::string_view leftText, std::string_view rightText) const;
   static int order(std::int64_t left, std::int64_t right) {
-    return (left > right) - (left < right);
+    return left < right ? -1 : left > right ? 1 : 0;
   }
   bool comparesInts() const { return left.getType() == INT_TYPE && right.getType() == INT_TYPE; }
   // The positions of the rows whose int terms' order `holdsFor` accepts,
@@ -94,6 +94,23 @@ class OrderComparison : public TermComparison {
     Term::In rightTerm(right, relation);
     leftTerm.readingNumbers();
     rightTerm.readingNumbers();
+    // Most selects compare a column with a number: the column is then read
+    // alone, in a loop shaped for how the rows are held.
+    std::optional<std::vector<std::uint32_t>> found;
+    if (rightTerm.isLiteral() && !leftTerm.isLiteral()) {
+      found = leftTerm.positionsWhereNumber(
+          [holdsFor, number = rightTerm.number(0)](std::int64_t value) {
+            return holdsFor(order(value, number));
+          });
+    } else if (leftTerm.isLiteral() && !rightTerm.isLiteral()) {
+      found = rightTerm.positionsWhereNumber(
+          [holdsFor, number = leftTerm.number(0)](std::int64_t value) {
+            return holdsFor(order(number, value));
+          });
+    }
+    if (found) {
+      return *std::move(found);
+    }
     return relation.positionsWhere([&](std::size_t position) {
       return holdsFor(order(leftTerm.number(position), rightTerm.number(position)));
     });
@@ -106,7 +123,10 @@ template <class Order>
 class Ordering : public OrderComparison {
  public:
   std::vector<std::uint32_t> rowsWhere(const Relation& relation) const final {
-    return comparesInts() ? rowsWhereNumbers(relation, Order::holdsFor)
+    // The test as a type of its own, not a pointer to a function, so that
+    // it is inlined in the loop over the rows.
+    const auto holdsFor = [](int order) { return Order::holdsFor(order); };
+    return comparesInts() ? rowsWhereNumbers(relation, holdsFor)
                           : TermComparison::rowsWhere(relation);
   }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -143,6 +144,31 @@ class Relation {
         return (*numbers)[lineAt(row)];
       }
       return toInteger((*this)[row]);
+    }
+
+    // The positions of the rows whose field, read as a number, `holds`
+    // accepts, in order: the loop of a select that compares a column with a
+    // number, where the block keeps the column's numbers and a row's line is
+    // read straight from where the rows are held. A row then costs a few
+    // instructions rather than the 40 of going through numberAt; none when
+    // the numbers or the lines are not at hand so.
+    template <class Test>
+    [[gnu::flatten]] std::optional<std::vector<std::uint32_t>> positionsWhereNumber(
+        Test holds) const {
+      if (numbers == nullptr) {
+        return std::nullopt;
+      }
+      const std::int64_t* const byLine = numbers->data();
+      if (storedLines != nullptr) {
+        const std::uint32_t* const lines = storedLines;
+        const std::size_t step = stride;
+        return relation.positionsWhere(
+            [&](std::size_t row) { return holds(byLine[lines[row * step]]); });
+      }
+      if (relation.rows == Rows::LINES) {
+        return relation.positionsWhere([&](std::size_t row) { return holds(byLine[row]); });
+      }
+      return std::nullopt;
     }
 
    private:

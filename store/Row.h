@@ -70,6 +70,15 @@ class Term {
     std::int64_t number(std::size_t row) const {
       return fields ? fields->numberAt(row) : term.number;
     }
+    // Whether the term is a literal, the same in every row.
+    bool isLiteral() const { return !fields; }
+    // For a column: the positions of the rows whose number `holds` accepts,
+    // in order, where they are quickly found (see
+    // ColumnFields::positionsWhereNumber).
+    template <class Test>
+    std::optional<std::vector<std::uint32_t>> positionsWhereNumber(Test holds) const {
+      return fields->positionsWhereNumber(holds);
+    }
 
    private:
     const Term& term;

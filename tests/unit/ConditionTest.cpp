@@ -216,5 +216,53 @@ TEST_F(Evaluating, ConnectivesCombineAndNest) {
   }
 }
 
+// A select of a column against a number reads the column's numbers in a
+// loop of its own for each way the rows are held; each must keep the rows
+// that the comparison, tested row by row on its texts, holds for.
+TEST_F(Parsing, AColumnAgainstANumberKeepsTheRowsItHoldsForHoweverTheRowsAreHeld) {
+  const Relation r = testing::relationOf(
+      {"a int", "b char(3)"},
+      "5,x\n-3,y\n07,x\n7,z\n 7,y\n10,x\n-9223372036854775808,z\n6,y\n");
+  const Relation s = testing::relationOf({"c int"}, "6\n8\n-1\n");
+  Relation kept(r);
+  kept.keepRows({6, 0, 2, 2, 5, 1});
+  const Relation product = Relation::product(r, s);
+  Relation productKept(product);
+  productKept.keepRows({23, 0, 4, 4, 17, 9, 12});
+  const struct {
+    const char* form;
+    const Relation& relation;
+  } forms[] = {
+      {"a block's lines", r},
+      {"some of them, one number a row", kept},
+      {"a product", product},
+      {"some rows of a product", productKept},
+  };
+  const std::vector<std::string> conditions = {
+      "LT(a, 7)",  "LTE(a, 7)", "GT(a, 7)",  "GTE(a, 7)", "LT(7, a)",   "LTE(7, a)",
+      "GT(7, a)",  "GTE(7, a)", "GT(a, -3)", "LT(-4, a)", "GTE(c, 6)",  "LT(6, c)",
+      "LTE(c, 0)", "GT(a, c)",  "LT(a, 99999999999999999999)",
+  };
+  for (const auto& form : forms) {
+    for (const std::string& text : conditions) {
+      if (text.find('c') != std::string::npos && form.relation.getM() < 3) {
+        continue;
+      }
+      const std::string_view parsed = prepare(text);
+      const std::unique_ptr<Condition> condition = condCreate(parsed, *context);
+      condition->prepare(form.relation.getColumns(), warnings);
+      std::vector<std::uint32_t> expected;
+      for (std::uint32_t row = 0; row < form.relation.getN(); ++row) {
+        if (condition->getValue(Row(form.relation, row))) {
+          expected.push_back(row);
+        }
+      }
+      EXPECT_EQ(condition->rowsWhere(form.relation), expected) << text << " over " << form.form;
+      EXPECT_EQ(condition->rowsWhere(form.relation), expected)
+          << text << " over " << form.form << ", scanned again";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace raeval
