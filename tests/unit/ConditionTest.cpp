@@ -221,8 +221,7 @@ TEST_F(Evaluating, ConnectivesCombineAndNest) {
 // that the comparison, tested row by row on its texts, holds for.
 TEST_F(Parsing, AColumnAgainstANumberKeepsTheRowsItHoldsForHoweverTheRowsAreHeld) {
   const Relation r = testing::relationOf(
-      {"a int", "b char(3)"},
-      "5,x\n-3,y\n07,x\n7,z\n 7,y\n10,x\n-9223372036854775808,z\n6,y\n");
+      {"a int", "b char(3)"}, "5,x\n-3,y\n07,x\n7,z\n 7,y\n10,x\n-9223372036854775808,z\n6,y\n");
   const Relation s = testing::relationOf({"c int"}, "6\n8\n-1\n");
   Relation kept(r);
   kept.keepRows({6, 0, 2, 2, 5, 1});
@@ -239,9 +238,9 @@ TEST_F(Parsing, AColumnAgainstANumberKeepsTheRowsItHoldsForHoweverTheRowsAreHeld
       {"some rows of a product", productKept},
   };
   const std::vector<std::string> conditions = {
-      "LT(a, 7)",  "LTE(a, 7)", "GT(a, 7)",  "GTE(a, 7)", "LT(7, a)",   "LTE(7, a)",
-      "GT(7, a)",  "GTE(7, a)", "GT(a, -3)", "LT(-4, a)", "GTE(c, 6)",  "LT(6, c)",
-      "LTE(c, 0)", "GT(a, c)",  "LT(a, 99999999999999999999)",
+      "LT(a, 7)",  "LTE(a, 7)", "GT(a, 7)",  "GTE(a, 7)", "LT(7, a)",
+      "LTE(7, a)", "GT(7, a)",  "GTE(7, a)", "GT(a, -3)", "LT(-4, a)",
+      "GTE(c, 6)", "LT(6, c)",  "LTE(c, 0)", "GT(a, c)",  "LT(a, 99999999999999999999)",
   };
   for (const auto& form : forms) {
     for (const std::string& text : conditions) {
