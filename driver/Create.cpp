@@ -126,22 +126,35 @@ std::unique_ptr<Expression> create(std::string_view text, ParseContext& context)
   // The calls down the chain of first operands, outermost first; each is
   // checked before the next, in the order a recursive reading would. Their
   // nodes are then made from the innermost out, so that a deep query costs
-  // 16 bytes a level here rather than about 270 of stack: fresh pages, at 11
-  // to 15 us each.
-  std::vector<std::string_view> calls;
+  // 40 bytes a level here rather than about 270 of stack: fresh pages, at 11
+  // to 15 us each. A level keeps what its operator reads besides its
+  // operand, so that no call is taken apart twice; the rest of its
+  // arguments follows from the call's text and the level below.
+  struct Level {
+    const Operator* op;
+    std::string_view call;  // trimmed, from the operator's name to its ")"
+    std::string_view rest;  // the arguments after the first operand
+  };
+  std::vector<Level> levels;
   ParseContext::Nesting nesting = context.nestExpressions();
   for (text = trim(text); const auto match = findCall(operators, text, context);) {
     nesting.enter(text);
-    calls.push_back(text);
-    text = match->first->split(match->second, context).operand;
+    const Arguments arguments = match->first->split(match->second, context);
+    levels.push_back({match->first, text, arguments.rest});
+    text = arguments.operand;
   }
   std::unique_ptr<Expression> node = context.traced(createLeaf(text, context), text, false);
-  for (auto call = calls.rbegin(); call != calls.rend(); ++call) {
-    // Taken apart again rather than kept from the way down, where that
-    // would cost 56 more bytes a level.
-    const auto [op, arguments] = *findCall(operators, *call, context);
-    node = context.traced(op->make(std::move(node), op->split(arguments, context), context), *call,
-                          op->word == "select");
+  // `text` is the operand of the innermost call; each call is the operand of
+  // the one above it.
+  for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+    const std::string_view call = level->call;
+    // The arguments lie between the call's first "(" and its last ")".
+    const std::size_t opening = call.find('(');
+    const Arguments arguments{call.substr(opening + 1, call.size() - opening - 2), text,
+                              level->rest};
+    node = context.traced(level->op->make(std::move(node), arguments, context), call,
+                          level->op->word == "select");
+    text = call;
     // The levels below are made; the operands still to read (the second
     // ones of union, minus and product) nest as deep as this level.
     nesting.leave();
