@@ -35,7 +35,7 @@ void Rename::readNames(std::string_view renaming, const ParseContext& context) {
   ParseContext::expectNothingAfter(*call);
   newName = call->head;
   list = call->arguments;
-  names = columnNames(list, "rename");
+  columnNames(list, "rename");  // for its Error, now rather than when evaluated
 }
 
 void Rename::warnAboutCount(std::size_t given, std::size_t m) const {
@@ -48,17 +48,18 @@ void Rename::warnAboutCount(std::size_t given, std::size_t m) const {
 
 Relation Rename::apply(Relation&& relation) const {
   const std::size_t m = relation.getM();
+  const std::vector<std::string_view> names = columnNames(list, "rename");
   // S() names no column at all, though it reads as one empty name.
   const std::size_t given = trim(list).empty() ? 0 : names.size();
   if (given != m) {
     warnAboutCount(given, m);
   }
   relation.setName(newName);
-  relation.setColumns(renamed(relation.getColumns()));
+  relation.setColumns(renamed(relation.getColumns(), names));
   return relation;
 }
 
-Columns Rename::renamed(const Columns& columns) const {
+Columns Rename::renamed(const Columns& columns, const std::vector<std::string_view>& names) {
   Columns result = columns;
   for (std::size_t i = 0; i < result.size(); ++i) {
     result[i].setName(i < names.size() ? std::string(names[i]) : "");

@@ -27,12 +27,14 @@ class Rename : public Expression {
   // Warns that `given` names do not fit `m` columns.
   void warnAboutCount(std::size_t given, std::size_t m) const;
   // `columns` under the new names.
-  Columns renamed(const Columns& columns) const;
+  static Columns renamed(const Columns& columns, const std::vector<std::string_view>& names);
 
   std::unique_ptr<Expression> expr;
-  std::string_view newName;             // a view into the query line
-  std::vector<std::string_view> names;  // views into the query line
-  std::string_view list;                // the names as written, which warnings point at
+  std::string_view newName;  // a view into the query line
+  // The names as written, which warnings point at. They are read again when
+  // the node is evaluated rather than kept apart: a list of them took 48
+  // bytes of heap more a node, fresh pages in a query of many renames.
+  std::string_view list;
   Warnings& warnings;
 };
 
