@@ -20,7 +20,7 @@ Relation::Relation(std::shared_ptr<const Block> block) : columns(block->getColum
   }
   layouts.push_back(std::move(layout));
   rows = Rows::LINES;
-  grid.push_back({block->getN(), 1});
+  grid.push_back({static_cast<std::uint32_t>(block->getN()), 1});
   blocks.push_back(std::move(block));
 }
 
@@ -268,7 +268,7 @@ Relation Relation::product(const Relation& a, const Relation& b) {
     // is the product, a's slots outermost.
     result.rows = Rows::GRID;
     for (GridSlot slot : a.grid) {
-      slot.rowsPerLine *= b.getN();
+      slot.rowsPerLine *= static_cast<std::uint32_t>(b.getN());
       result.grid.push_back(slot);
     }
     result.grid.insert(result.grid.end(), b.grid.begin(), b.grid.end());

@@ -342,15 +342,18 @@ class Relation {
     CELLS,    // in `cells`; `grid` is empty
   };
   Rows rows = Rows::CELLS;
+  // In four bytes, as row positions are everywhere: a 64-bit division
+  // takes several times as long as a 32-bit one here, and lineOf divides
+  // twice for every slot of every row read.
   struct GridSlot {
-    std::size_t lines;        // of the slot's block
-    std::size_t rowsPerLine;  // rows that share a line: the later slots' lines multiplied
+    std::uint32_t lines;        // of the slot's block
+    std::uint32_t rowsPerLine;  // rows that share a line: the later slots' lines multiplied
     std::uint32_t lineOf(std::size_t row) const {
-      return static_cast<std::uint32_t>(row / rowsPerLine % lines);
+      return static_cast<std::uint32_t>(row) / rowsPerLine % lines;
     }
   };
   static std::size_t rowsOf(const std::vector<GridSlot>& grid) {
-    return grid[0].lines * grid[0].rowsPerLine;
+    return std::size_t{grid[0].lines} * grid[0].rowsPerLine;
   }
   std::vector<GridSlot> grid;
   // A concatenation of two grids (a union or difference of relations of the
