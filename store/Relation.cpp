@@ -274,9 +274,13 @@ Relation Relation::product(const Relation& a, const Relation& b) {
     result.grid.insert(result.grid.end(), b.grid.begin(), b.grid.end());
     return result;
   }
-  result.cells.reserve(a.getN() * b.getN() * result.stride());
-  for (std::size_t i = 0; i < a.getN(); ++i) {
-    for (std::size_t j = 0; j < b.getN(); ++j) {
+  // Counted once: counting rows in cells divides, and the loops would
+  // count again at every row.
+  const std::size_t rowsOfA = a.getN();
+  const std::size_t rowsOfB = b.getN();
+  result.cells.reserve(rowsOfA * rowsOfB * result.stride());
+  for (std::size_t i = 0; i < rowsOfA; ++i) {
+    for (std::size_t j = 0; j < rowsOfB; ++j) {
       if (result.storesLayouts()) {
         result.cells.push_back(
             static_cast<std::uint32_t>(a.layoutNumber(i) * layoutsOfB + b.layoutNumber(j)));
@@ -325,11 +329,13 @@ Relation Relation::concatenate(Relation a, Relation b) {
     result.lower = {a.getN(), {fromA[0], fromB[0]}, b.grid};
     return result;
   }
-  result.cells.reserve((a.getN() + b.getN()) * result.stride());
-  for (std::size_t row = 0; row < a.getN(); ++row) {
+  const std::size_t rowsOfA = a.getN();
+  const std::size_t rowsOfB = b.getN();
+  result.cells.reserve((rowsOfA + rowsOfB) * result.stride());
+  for (std::size_t row = 0; row < rowsOfA; ++row) {
     result.appendRow(a, row, fromA);
   }
-  for (std::size_t row = 0; row < b.getN(); ++row) {
+  for (std::size_t row = 0; row < rowsOfB; ++row) {
     result.appendRow(b, row, fromB);
   }
   return result;
@@ -466,7 +472,8 @@ void Relation::write(const Sink& sink) const {
   for (const Layout& layout : layouts) {
     spans.push_back(spansOf(layout));
   }
-  for (std::size_t row = 0; row < getN(); ++row) {
+  const std::size_t n = getN();
+  for (std::size_t row = 0; row < n; ++row) {
     const Layout& layout = layoutOf(row);
     // Cheap to make: it cuts nothing until asked (an optional would clear
     // its 2 KiB of storage for every row).
