@@ -1,6 +1,7 @@
 #include "driver/Create.h"
 
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -148,8 +149,12 @@ std::unique_ptr<Expression> create(std::string_view text, ParseContext& context)
   // the one above it.
   for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
     const std::string_view call = level->call;
-    // The arguments lie between the call's first "(" and its last ")".
+    // The arguments lie between the call's first "(" and its last ")":
+    // the call was trimmed, and nothing follows its ")".
     const std::size_t opening = call.find('(');
+    if (opening == std::string_view::npos || !call.ends_with(')')) {
+      throw std::logic_error("a call does not end at its \")\"");
+    }
     const Arguments arguments{call.substr(opening + 1, call.size() - opening - 2), text,
                               level->rest};
     node = context.traced(level->op->make(std::move(node), arguments, context), call,

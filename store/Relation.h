@@ -344,7 +344,10 @@ class Relation {
   Rows rows = Rows::CELLS;
   // In four bytes, as row positions are everywhere: a 64-bit division
   // takes several times as long as a 32-bit one here, and lineOf divides
-  // twice for every slot of every row read.
+  // twice for every slot of every row read. A grid that has rows has at
+  // most MAX_ROW (a product is checked before it is made); in one without
+  // rows (a product with an empty operand) rowsPerLine may wrap, but no row
+  // of it is ever read.
   struct GridSlot {
     std::uint32_t lines;        // of the slot's block
     std::uint32_t rowsPerLine;  // rows that share a line: the later slots' lines multiplied

@@ -218,8 +218,10 @@ TEST_F(Evaluating, ConnectivesCombineAndNest) {
 
 // A select of a column against a number reads the column's numbers in a
 // loop of its own for each way the rows are held; each must keep the rows
-// that the comparison, tested row by row on its texts, holds for.
-TEST_F(Parsing, AColumnAgainstANumberKeepsTheRowsItHoldsForHoweverTheRowsAreHeld) {
+// that the comparison, tested row by row on its texts, holds for. The forms
+// share their blocks, so every scan but the very first reads the numbers
+// the blocks keep, which those loops read.
+TEST_F(Evaluating, AColumnAgainstANumberKeepsTheRowsItHoldsForHoweverTheRowsAreHeld) {
   const Relation r = testing::relationOf(
       {"a int", "b char(3)"}, "5,x\n-3,y\n07,x\n7,z\n 7,y\n10,x\n-9223372036854775808,z\n6,y\n");
   const Relation s = testing::relationOf({"c int"}, "6\n8\n-1\n");
