@@ -1,7 +1,9 @@
 #include "store/Relation.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -458,16 +460,59 @@ std::vector<Relation::Span> Relation::spansOf(const Layout& layout) const {
   return spans;
 }
 
+namespace {
+
+// The text of a result block, gathered a piece at a time so that a large
+// result is never held whole; a small piece touches few fresh pages, and
+// writing it costs the same per byte. Appends are plain copies into the
+// piece: a std::string's, which check its room and end its text at every
+// one, cost `product` half a million instructions more, a seventh of its
+// writing.
+class Pieces {
+ public:
+  explicit Pieces(const Sink& sink)
+      : sink(sink), piece(std::make_unique_for_overwrite<char[]>(SIZE)) {}
+  void append(std::string_view text) {
+    // An empty field's view may have no bytes to point at, which memcpy
+    // may not be given.
+    if (text.empty()) {
+      return;
+    }
+    if (text.size() > SIZE - used) {
+      flush();
+      if (text.size() > SIZE) {
+        sink(text);
+        return;
+      }
+    }
+    std::memcpy(piece.get() + used, text.data(), text.size());
+    used += text.size();
+  }
+  void append(char c) {
+    if (used == SIZE) {
+      flush();
+    }
+    piece[used++] = c;
+  }
+  void flush() {
+    sink(std::string_view(piece.get(), used));
+    used = 0;
+  }
+
+ private:
+  static constexpr std::size_t SIZE = 16 * 1024;
+  const Sink& sink;
+  std::unique_ptr<char[]> piece;
+  std::size_t used = 0;
+};
+
+}  // namespace
+
 void Relation::write(const Sink& sink) const {
-  // Lines are gathered a piece at a time, so that a large result is never
-  // held whole; a small piece touches few fresh pages, and writing it costs
-  // the same per byte.
-  constexpr std::size_t PIECE = 16 * 1024;
-  std::string out;
-  out.reserve(PIECE);
-  out += name;
-  out += definitionsOf(columns);
-  out += '\n';
+  Pieces out(sink);
+  out.append(name);
+  out.append(definitionsOf(columns));
+  out.append('\n');
   std::vector<std::vector<Span>> spans;
   for (const Layout& layout : layouts) {
     spans.push_back(spansOf(layout));
@@ -480,7 +525,7 @@ void Relation::write(const Sink& sink) const {
     Reader fields(*this, row);
     for (const Span& span : spans[layoutNumber(row)]) {
       if (span.first > 0) {
-        out += ',';
+        out.append(',');
       }
       const FieldSource source = layout.columnSources[span.first];
       // A single field is cut by the row's reader, which cuts its line once.
@@ -490,23 +535,19 @@ void Relation::write(const Sink& sink) const {
               : blocks[layout.slotBlocks[source.slot]]->fieldsAsWritten(lineOf(row, source.slot),
                                                                         source.field, span.count);
       if (text) {
-        out += *text;
+        out.append(*text);
         continue;
       }
       for (std::size_t c = span.first; c < span.first + span.count; ++c) {
         if (c > span.first) {
-          out += ',';
+          out.append(',');
         }
-        out += fields[c];
+        out.append(fields[c]);
       }
     }
-    out += '\n';
-    if (out.size() >= PIECE) {
-      sink(out);
-      out.clear();
-    }
+    out.append('\n');
   }
-  sink(out);
+  out.flush();
 }
 
 }  // namespace raeval
