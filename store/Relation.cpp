@@ -466,7 +466,7 @@ namespace {
 // result is never held whole; a small piece touches few fresh pages, and
 // writing it costs the same per byte. Appends are plain copies into the
 // piece: a std::string's, which check its room and end its text at every
-// one, cost `product` half a million instructions more, a seventh of its
+// one, cost `product` 0.4 million instructions more, a ninth of its
 // writing.
 class Pieces {
  public:
