@@ -5,12 +5,7 @@
 namespace raeval {
 
 Relation Expression::getRelation() const {
-  std::size_t depth = 0;
-  for (const Expression* node = this; node != nullptr; node = node->firstOperand()) {
-    ++depth;
-  }
   std::vector<const Expression*> chain;
-  chain.reserve(depth);
   for (const Expression* node = this; node != nullptr; node = node->firstOperand()) {
     node->enter();
     chain.push_back(node);
