@@ -1,9 +1,12 @@
 #include "conditions/Comparison.h"
 
 #include <array>
+#include <cctype>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "conditions/Literals.h"
 #include "driver/Keywords.h"
 #include "store/Error.h"
 #include "store/Text.h"
@@ -77,12 +80,114 @@ void warnAbout(std::string_view left, std::string_view right, const Columns& col
   }
 }
 
+// Whether a term that names no column is written as a column of a named
+// relation, as in SQL: "Sailors.sid".
+bool looksQualified(std::string_view text) {
+  const auto startsName = [](std::string_view part) {
+    return !part.empty() && (std::isalpha(static_cast<unsigned char>(part[0])) || part[0] == '_');
+  };
+  const std::size_t dot = text.find('.');
+  return dot != std::string_view::npos && startsName(text) && startsName(text.substr(dot + 1));
+}
+
+// What a literal compared with an int column, and not written as a plain
+// whole number, was most likely meant to be.
+std::string meaningOf(std::string_view literal, const Columns& columns) {
+  if (hasFraction(literal)) {
+    return "; numbers are whole here: compare with a whole number";
+  }
+  if (const std::optional<std::string> number = wholeNumberMeant(literal, true)) {
+    return "; did you mean " + *number + "?" +
+           (wholeNumberMeant(literal, false) ? "" : " (a letter stands among its digits)");
+  }
+  if (literal.find_first_of(" +*/") != std::string_view::npos ||
+      literal.find('-', 1) != std::string_view::npos) {
+    return "; a term is a column name or a literal: there is no arithmetic";
+  }
+  return didYouMean(literal, namesOf(columns));
+}
+
+// Warns about `literal`, a term compared with `other`, when it is written
+// otherwise than the comparison will read it.
+void warnAboutLiteral(const Term& literal, const Term& other, bool ordering, const Columns& columns,
+                      Warnings& warnings) {
+  const std::string_view text = literal.getText();
+  if (literal.namesColumn()) {
+    return;
+  }
+  if (looksQualified(text)) {
+    warnings.add(WarningKind::QualifiedName,
+                 quote(text) +
+                     " names no column: there are no qualified names (R.a); to tell equal "
+                     "names apart, rename the columns of one operand of the product",
+                 text);
+    return;
+  }
+  if (!other.namesColumn()) {
+    return;
+  }
+  const std::string column = quote(other.getText());
+  if (other.getType() == INT_TYPE && !isPlainWholeNumber(text)) {
+    std::string how = quote(text) + " is compared with the int column " + column;
+    if (!ordering) {
+      how += " as text, so it equals only a field written " + quote(text) + " exactly";
+    } else if (literal.getType() == INT_TYPE) {
+      how += " as the number " + std::to_string(toInteger(text)) + ", which atoi reads of it";
+    } else {
+      how += " as text, byte by byte, since it is quoted";
+    }
+    warnings.add(WarningKind::LiteralForm, how + meaningOf(text, columns), text);
+  } else if (other.getType() != INT_TYPE && ordering && literal.getType() == INT_TYPE &&
+             wholeNumberMeant(text, false)) {
+    warnings.add(WarningKind::TextOrder,
+                 "the char column " + column + " is compared with the number " + quote(text) +
+                     " as text, byte by byte, so \"100\" orders before \"30\"; declare the "
+                     "column int to compare numbers",
+                 text);
+  }
+}
+
 }  // namespace
 
 void TermComparison::prepare(const Columns& columns, Warnings& warnings) {
   left.resolve(columns);
   right.resolve(columns);
   warnAbout(left.getText(), right.getText(), columns, warnings);
+  warnAboutLiteral(left, right, orders(), columns, warnings);
+  warnAboutLiteral(right, left, orders(), columns, warnings);
+}
+
+void EQ::review(const Relation& relation, Warnings& warnings) const {
+  const bool heldForNone = tested && !held;
+  tested = false;
+  held = false;
+  if (!heldForNone || left.namesColumn() == right.namesColumn()) {
+    return;
+  }
+  const Term& column = left.namesColumn() ? left : right;
+  const std::string_view literal = (left.namesColumn() ? right : left).getText();
+  if (column.getType() == INT_TYPE && !isPlainWholeNumber(literal)) {
+    return;  // prepare has warned about how it is written
+  }
+  const std::string wanted = looseForm(literal);
+  const Term::In fields(column, relation);
+  std::size_t matches = 0;
+  std::string_view first;
+  for (std::size_t row = 0; row < relation.getN(); ++row) {
+    if (const std::string_view field = fields.text(row); looseForm(field) == wanted) {
+      first = matches++ == 0 ? field : first;
+    }
+  }
+  if (matches > 0) {
+    warnings.add(WarningKind::NearMatch,
+                 "this EQ held for no row, but " + std::to_string(matches) + " of the " +
+                     counted(relation.getN(), "row") + " of its relation " +
+                     (matches == 1 ? "holds " : "hold ") + quote(first) + ", which differs from " +
+                     quote(literal) + " only in " + differenceBetween(literal, first) +
+                     ": EQ compares texts exactly, quotes included; write " + printable(first) +
+                     " to match " + (matches == 1 ? "it" : "them"),
+                 literal);
+  }
 }
 
 std::vector<std::uint32_t> TermComparison::rowsWhere(const Relation& relation) const {
@@ -113,10 +218,21 @@ constexpr std::array<Keyword<Comparison>, 6> keywords{{
 
 }  // namespace
 
+bool isComparisonKeyword(std::string_view word) {
+  return findKeyword(keywords, word) != nullptr;
+}
+
 std::unique_ptr<Comparison> compCreate(std::string_view text, ParseContext& context) {
   text = trim(text);
   if (const auto match = findCall(keywords, text, context)) {
     return match->first->factory(match->second, context);
+  }
+  if (text.starts_with('(')) {
+    context.getWarnings().add(WarningKind::GroupingParentheses,
+                              "parentheses do not group conditions: the condition in them is read "
+                              "as a comparison, which is unknown and false for every row; remove "
+                              "them",
+                              text);
   }
   std::string line = "SYNTAX ERROR! - unknown comparison: \"";
   line.append(text).append("\"");

@@ -25,6 +25,10 @@ class Comparison {
   // order: a select whose condition is one comparison asks for them all at
   // once.
   virtual std::vector<std::uint32_t> rowsWhere(const Relation& relation) const = 0;
+  // Once the rows of `relation` have been tested: warns about what the
+  // tests suggest went wrong (an EQ that held for no row, where a literal
+  // written otherwise would have).
+  virtual void review(const Relation& /*relation*/, Warnings& /*warnings*/) const {}
 };
 
 // Splits the argument text of a comparison at its comma into the two trimmed
@@ -48,19 +52,33 @@ class TermComparison : public Comparison {
   explicit TermComparison(std::string_view arguments);
   // Whether the comparison holds when its terms read these texts.
   virtual bool holds(std::string_view leftText, std::string_view rightText) const = 0;
+  // Whether it orders its terms (LT, LTE, GT, GTE) rather than test them
+  // for equality.
+  virtual bool orders() const { return false; }
 
   Term left;
   Term right;
 };
 
+// EQ notes whether it held for any row it tested, so that one that held
+// for none can look for a literal written otherwise than the data ("red"
+// for red), at no cost to one that holds.
 class EQ : public TermComparison {
  public:
   explicit EQ(std::string_view arguments) : TermComparison(arguments) {}
+  void review(const Relation& relation, Warnings& warnings) const override;
 
  protected:
   bool holds(std::string_view leftText, std::string_view rightText) const override {
-    return leftText == rightText;
+    const bool equal = leftText == rightText;
+    tested = true;
+    held = held || equal;
+    return equal;
   }
+
+ private:
+  mutable bool tested = false;
+  mutable bool held = false;
 };
 
 class NEQ : public TermComparison {
@@ -79,6 +97,7 @@ class NEQ : public TermComparison {
 class OrderComparison : public TermComparison {
  protected:
   using TermComparison::TermComparison;
+  bool orders() const final { return true; }
   // Negative, zero or positive as the left term is less, equal or greater.
   int order(std::string_view leftText, std::string_view rightText) const;
   static int order(std::int64_t left, std::int64_t right) {
@@ -166,5 +185,8 @@ class GTE : public Ordering<GTE> {
 // line and gives no node: the query still runs, and the comparison is false
 // for every row.
 std::unique_ptr<Comparison> compCreate(std::string_view text, ParseContext& context);
+
+// Whether `word` is one of the six comparison keywords.
+bool isComparisonKeyword(std::string_view word);
 
 }  // namespace raeval

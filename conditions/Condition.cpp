@@ -40,6 +40,10 @@ constexpr std::array<Keyword<Condition>, 3> keywords{{
 
 }  // namespace
 
+bool isConnectiveKeyword(std::string_view word) {
+  return findKeyword(keywords, word) != nullptr;
+}
+
 std::unique_ptr<Condition> condCreate(std::string_view text, ParseContext& context) {
   text = trim(text);
   if (const auto match = findCall(keywords, text, context)) {

@@ -25,6 +25,9 @@ class Condition {
   // The positions of the rows of `relation` for which getValue holds, in
   // order; by default each row read once through a Row.
   virtual std::vector<std::uint32_t> rowsWhere(const Relation& relation) const;
+  // Once the rows of `relation` have been tested: warns about what the
+  // tests of its comparisons suggest went wrong (see Comparison::review).
+  virtual void review(const Relation& relation, Warnings& warnings) const = 0;
 };
 
 // A comparison as a condition. Without a comparison (its text was not
@@ -40,6 +43,11 @@ class CondIdentity : public Condition {
   bool getValue(const Row& row) const override { return comp != nullptr && comp->getValue(row); }
   std::vector<std::uint32_t> rowsWhere(const Relation& relation) const override {
     return comp != nullptr ? comp->rowsWhere(relation) : std::vector<std::uint32_t>();
+  }
+  void review(const Relation& relation, Warnings& warnings) const override {
+    if (comp != nullptr) {
+      comp->review(relation, warnings);
+    }
   }
 
  private:
@@ -65,6 +73,10 @@ class AND : public Condition {
   bool getValue(const Row& row) const override {
     return cond1->getValue(row) && cond2->getValue(row);
   }
+  void review(const Relation& relation, Warnings& warnings) const override {
+    cond1->review(relation, warnings);
+    cond2->review(relation, warnings);
+  }
 
  private:
   std::unique_ptr<Condition> cond1;
@@ -83,6 +95,10 @@ class OR : public Condition {
   bool getValue(const Row& row) const override {
     return cond1->getValue(row) || cond2->getValue(row);
   }
+  void review(const Relation& relation, Warnings& warnings) const override {
+    cond1->review(relation, warnings);
+    cond2->review(relation, warnings);
+  }
 
  private:
   std::unique_ptr<Condition> cond1;
@@ -98,6 +114,9 @@ class NOT : public Condition {
     cond->prepare(columns, warnings);
   }
   bool getValue(const Row& row) const override { return !cond->getValue(row); }
+  void review(const Relation& relation, Warnings& warnings) const override {
+    cond->review(relation, warnings);
+  }
 
  private:
   std::unique_ptr<Condition> cond;
@@ -107,5 +126,8 @@ class NOT : public Condition {
 // NOT(c) nest, each keyword followed (after optional blanks) by "("; any
 // other text is a comparison.
 std::unique_ptr<Condition> condCreate(std::string_view text, ParseContext& context);
+
+// Whether `word` is one of the three connective keywords.
+bool isConnectiveKeyword(std::string_view word);
 
 }  // namespace raeval

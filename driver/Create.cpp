@@ -79,6 +79,12 @@ Error unknownOperator(std::string_view text, const ParseContext::Call& call,
   if (std::optional<Error> missing = missingParenthesis(call.head)) {
     return *std::move(missing);
   }
+  if (isComparisonKeyword(call.head) || isConnectiveKeyword(call.head)) {
+    return Error(std::string(call.head) + " is " +
+                     (isComparisonKeyword(call.head) ? "a comparison" : "a connective") +
+                     "; select takes the expression first: select(E, F)",
+                 call.head);
+  }
   std::string message = "unknown operator " + quote(call.head) + "; ";
   std::vector<std::string> words;
   for (const Operator& op : operators) {
@@ -121,6 +127,16 @@ std::optional<Error> missingParenthesis(std::string_view text) {
     }
   }
   return std::nullopt;
+}
+
+bool beginsWithOperatorCall(std::string_view line) {
+  line = trim(line);
+  for (const Operator& op : operators) {
+    if (line.starts_with(op.word) && trim(line.substr(op.word.size())).starts_with('(')) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::unique_ptr<Expression> create(std::string_view text, ParseContext& context) {

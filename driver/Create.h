@@ -19,4 +19,8 @@ std::unique_ptr<Expression> create(std::string_view text, ParseContext& context)
 // otherwise ("products" is a name).
 std::optional<Error> missingParenthesis(std::string_view text);
 
+// Whether a line begins as a query does: an operator, optional blanks and
+// "(". Meant for the lines around the query line.
+bool beginsWithOperatorCall(std::string_view line);
+
 }  // namespace raeval

@@ -15,11 +15,36 @@ Identity::Identity(std::string_view name, ParseContext& context)
   context.getDatabase().want(name, name);
 }
 
+namespace {
+
+// Whether the query line gives `name` to the result of a rename, as in
+// rename(E, S(a, b)): a comma, the name and "(", blanks aside.
+bool isRenameResult(std::string_view name, std::string_view queryLine) {
+  for (std::size_t at = queryLine.find(name); at != std::string_view::npos;
+       at = queryLine.find(name, at + 1)) {
+    if (trim(queryLine.substr(0, at)).ends_with(',') &&
+        trim(queryLine.substr(at + name.size())).starts_with('(')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 Error missingRelation(std::string_view place, Database& database) {
   // A name that begins with an operator ("select R") is most likely an
   // operator without its "(".
   if (std::optional<Error> missing = missingParenthesis(place)) {
     return *std::move(missing);
+  }
+  if (isRenameResult(place, database.getQueryLine())) {
+    return Error("relation " + quote(place) +
+                     " is not in the database file: it is the name rename(E, " +
+                     std::string(place) +
+                     "(...)) gives its result, which names that result alone and is no relation "
+                     "to use elsewhere; use the rename itself where the relation is wanted",
+                 place);
   }
   return Error("relation " + quote(place) + " is not in the database file" +
                    didYouMean(place, database.relationNames()),

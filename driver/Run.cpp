@@ -7,6 +7,7 @@
 #include "driver/Create.h"
 #include "driver/Explain.h"
 #include "driver/Identity.h"
+#include "driver/QueryLine.h"
 #include "store/Text.h"
 
 namespace raeval {
@@ -37,13 +38,13 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
   Warnings warnings;
   Explanation explanation(options.rowsShown);
   std::string printed;  // standard output not yet given to `output`
-  std::string_view queryLine;
   try {
     Database database(source, warnings);
-    queryLine = database.getQueryLine();
+    const std::string_view queryLine = database.getQueryLine();
     try {
       const std::unique_ptr<Expression> root =
           parse(database, printed, warnings, options.explain ? &explanation : nullptr);
+      warnAboutSecondLine(database, warnings);
       const Sink write = [&](std::string_view text) { target->write(text); };
       // A result that counts only once committed takes its copy of the
       // database in the pass that finds the blocks: the database is read
@@ -73,14 +74,15 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
       if (options.explain) {
         output(explanation.render(warnings));
       }
-      if (options.warnings) {
-        for (const Warning& warning : warnings.all()) {
-          report.diagnostics += describe(warning, queryLine);
-        }
-      }
     } catch (const Error& error) {
-      report.diagnostics = describe(error, queryLine);
+      report.diagnostics = describe(causeOf(error, database), queryLine);
       report.status = 1;
+    }
+    // Warnings point into the query line, which the database holds.
+    if (options.warnings) {
+      for (const Warning& warning : warnings.all()) {
+        report.diagnostics += describe(warning, queryLine);
+      }
     }
   } catch (const Error& error) {
     report.diagnostics = describe(error);

@@ -21,7 +21,9 @@ Relation Select::apply(Relation&& relation) const {
   // The condition is made ready for this relation's columns: a select is
   // evaluated once, and its condition belongs to it alone.
   cond->prepare(relation.getColumns(), warnings);
-  relation.keepRows(cond->rowsWhere(relation));
+  std::vector<std::uint32_t> kept = cond->rowsWhere(relation);
+  cond->review(relation, warnings);
+  relation.keepRows(std::move(kept));
   relation.setName("");
   return relation;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "store/DataLines.h"
 #include "store/Error.h"
 #include "store/Limits.h"
 #include "store/Text.h"
@@ -112,8 +113,33 @@ Database::Database(Source& source, Warnings& warnings) : source(source), warning
     const std::uint64_t next = reader.tell();
     if (source.read(next - 1, &feed, 1) == 1 && feed == '\n') {
       blocksStart = next;
+      if (reader.next(line, offset)) {
+        secondLine = line;
+      }
     }
   }
+}
+
+std::optional<std::string> Database::unreadableForm() const {
+  constexpr std::string_view HOW = "; save it as UTF-8 or ASCII text, with LF or CRLF line ends";
+  if (queryLine.starts_with("\xFF\xFE") || queryLine.starts_with("\xFE\xFF")) {
+    return "the database file is UTF-16 text (it begins with a UTF-16 byte order mark)" +
+           std::string(HOW);
+  }
+  // UTF-16 writes every ASCII character as two bytes, one of them NUL; a
+  // stray NUL in a text line is data.
+  if (const auto nulls = std::count(queryLine.begin(), queryLine.end(), '\0');
+      nulls > 0 && static_cast<std::size_t>(nulls) * 3 >= queryLine.size()) {
+    return "the database file is not plain text: every other byte of its first line is NUL, as in "
+           "UTF-16 text" +
+           std::string(HOW);
+  }
+  if (queryLine.find('\r') != std::string::npos) {
+    return "the database file's lines end with a carriage return alone (CR, as on old Macs), so "
+           "it reads as one line" +
+           std::string(HOW);
+  }
+  return std::nullopt;
 }
 
 std::unordered_map<std::string, std::uint64_t> Database::pass(const Sink* copy, bool find) {
@@ -128,6 +154,11 @@ std::unordered_map<std::string, std::uint64_t> Database::pass(const Sink* copy, 
     pending.insert(name);
     longest = std::max(longest, name.size());
   }
+  // A pass that copies reads every line anyway, and looks on for second
+  // headers of the names found.
+  const auto searching = [&] {
+    return find && blocksStart && (copy != nullptr || !pending.empty());
+  };
   std::unordered_map<std::string, std::uint64_t> headers;
   const std::size_t back = longest + 1;
   std::string carry;      // the last `back` bytes of the read before
@@ -140,16 +171,15 @@ std::unordered_map<std::string, std::uint64_t> Database::pass(const Sink* copy, 
     if (copy != nullptr) {
       copyPiece(chunk, got < CHUNK, *copy);
     }
-    const bool searching = find && blocksStart && !pending.empty();
     std::size_t open = std::string_view::npos;
-    if (searching && skipping) {
+    if (searching() && skipping) {
       const std::size_t feed = chunk.find('\n');
       skipping = feed == std::string_view::npos;
       open = skipping ? open : chunk.find('(', feed);
-    } else if (searching) {
+    } else if (searching()) {
       open = chunk.find('(');
     }
-    while (!pending.empty() && open != std::string_view::npos) {
+    while (searching() && open != std::string_view::npos) {
       // The line's start: in this read, or else in the end of the one before.
       std::string name;
       std::optional<std::uint64_t> lineStart;
@@ -168,13 +198,15 @@ std::unordered_map<std::string, std::uint64_t> Database::pass(const Sink* copy, 
           lineStart && found != pending.end() && *lineStart >= *blocksStart) {
         headers.emplace(name, *lineStart);
         pending.erase(found);
+      } else if (lineStart && headers.contains(name)) {
+        secondHeaders.try_emplace(name, headers[name], *lineStart);
       }
       // The rest of the line holds no header.
       const std::size_t end = chunk.find('\n', open);
       skipping = end == std::string_view::npos;
       open = skipping ? end : chunk.find('(', end);
     }
-    if (searching) {
+    if (searching()) {
       carry += chunk.substr(chunk.size() - std::min(chunk.size(), back));
       carry.erase(0, carry.size() - std::min(carry.size(), back));
     }
@@ -221,6 +253,9 @@ void Database::want(std::string_view name, std::string_view place) {
 
 void Database::readWanted(const Sink* copy) {
   const std::unordered_map<std::string, std::uint64_t> headers = pass(copy, true);
+  if (copy != nullptr) {
+    warnAboutSecondHeaders();
+  }
   if (copy != nullptr) {
     // What a database that changed under the pass seems to lack, or to
     // hold amiss, is the change's doing.
@@ -270,32 +305,6 @@ std::size_t Database::lineNumberAt(std::uint64_t offset) {
   return line;
 }
 
-bool looksLikeHeader(std::string_view line) {
-  line = trim(line);
-  const std::size_t open = line.find('(');
-  if (open == 0 || open == std::string_view::npos || !line.ends_with(')') ||
-      line.substr(0, open).find_first_of(" ,)") != std::string_view::npos) {
-    return false;
-  }
-  // Every definition a name, a blank and a word: "sid int", "name char(20)".
-  const std::string_view inside = line.substr(open + 1, line.size() - open - 2);
-  for (std::size_t start = 0; start <= inside.size();) {
-    const std::size_t comma = std::min(inside.find(',', start), inside.size());
-    const std::string_view definition = trim(inside.substr(start, comma - start));
-    const std::size_t blank = definition.find(' ');
-    if (blank == 0 || blank == std::string_view::npos) {
-      return false;
-    }
-    const std::string_view type = trim(definition.substr(blank));
-    if (type.empty() ||
-        !((type[0] >= 'a' && type[0] <= 'z') || (type[0] >= 'A' && type[0] <= 'Z'))) {
-      return false;
-    }
-    start = comma + 1;
-  }
-  return true;
-}
-
 namespace {
 
 // The column definitions of a header line: what lies between the "(" just
@@ -315,31 +324,6 @@ std::optional<std::string_view> definitionsIn(std::string_view name, std::string
     }
   }
   return std::nullopt;
-}
-
-// What the loader asks of every data line.
-struct LineCounts {
-  std::size_t fields = 1;
-  bool parenthesis = false;
-};
-
-// One pass over the line for both questions, in a loop the compiler
-// vectorises: this is most of the time spent reading a block. Pieces of at
-// most 255 bytes let the comma count take a byte a lane, 32 lanes a step.
-LineCounts countsOf(std::string_view line) {
-  constexpr std::size_t PIECE = 255;
-  LineCounts counts;
-  unsigned char parenthesis = 0;
-  for (std::size_t start = 0; start < line.size(); start += PIECE) {
-    unsigned char commas = 0;
-    for (const char c : line.substr(start, PIECE)) {
-      commas += static_cast<unsigned char>(c == ',');
-      parenthesis |= static_cast<unsigned char>(c == '(');
-    }
-    counts.fields += commas;
-  }
-  counts.parenthesis = parenthesis != 0;
-  return counts;
 }
 
 }  // namespace
@@ -397,47 +381,27 @@ std::shared_ptr<const Block> Database::readBlock(std::string_view name,
   std::uint64_t offset = 0;
   std::uint64_t rowsEnd = rowsStart;
   std::size_t count = 0;
-  // The first data line with more fields than columns, and the first that
-  // looks like a header, and how many there are.
-  std::optional<std::uint64_t> surplus;
-  std::size_t surplusLines = 0;
-  std::optional<std::uint64_t> headerLike;
+  DataLineChecks checks(columns);
   std::vector<bool> fullLines;
   while (reader.next(line, offset) && !line.empty()) {
     if (count == MAX_ROW) {
       throw Error("relation " + quote(name) + " has more than " + std::to_string(MAX_ROW) +
                   " rows (line " + std::to_string(lineNumberAt(offset)) + ")");
     }
-    const auto [fields, parenthesis] = countsOf(line);
-    fullLines.push_back(fields == columns.size());
-    if (fields > MAX_COLUMN) {
+    const LineCounts counts = countsOf(line);
+    fullLines.push_back(counts.fields == columns.size());
+    if (counts.fields > MAX_COLUMN) {
       throw Error("relation " + quote(name) + ", line " + std::to_string(lineNumberAt(offset)) +
                   ": more than " + std::to_string(MAX_COLUMN) + " fields");
     }
-    if (fields > columns.size()) {
-      surplus = surplus.value_or(offset);
-      ++surplusLines;
-    }
-    if (!headerLike && parenthesis && looksLikeHeader(line)) {
-      headerLike = offset;
-    }
+    checks.check(line, offset, counts);
     ++count;
     rowsEnd = reader.tell();
   }
-  if (surplus) {
-    warnings.add(
-        WarningKind::SurplusFields,
-        "relation " + quote(name) + ", line " + std::to_string(lineNumberAt(*surplus)) +
-            (surplusLines > 1 ? " and " + std::to_string(surplusLines - 1) + " more" : "") +
-            ": more fields than the relation's " + counted(columns.size(), "column") +
-            "; the extra fields are dropped");
+  if (line.empty() && reader.next(line, offset)) {
+    checks.checkAfterEnd(line, offset);
   }
-  if (headerLike) {
-    warnings.add(WarningKind::HeaderLikeLine,
-                 "relation " + quote(name) + ", line " + std::to_string(lineNumberAt(*headerLike)) +
-                     " looks like the header of another relation, but is read as a row of " +
-                     quote(name) + ": a block ends at an empty line");
-  }
+  checks.report(name, warnings, [&](std::uint64_t at) { return lineNumberAt(at); });
   // Hold the data lines where they lie, now that their extent is known.
   return std::make_shared<const Block>(
       std::move(columns), source.hold(rowsStart, rowsEnd - rowsStart), std::move(fullLines));
@@ -464,7 +428,18 @@ std::vector<std::string> Database::relationNames() {
 }
 
 void Database::copy(const Sink& write) {
-  pass(&write, false);
+  pass(&write, true);
+  warnAboutSecondHeaders();
+}
+
+void Database::warnAboutSecondHeaders() {
+  for (const auto& [name, offsets] : secondHeaders) {
+    warnings.add(WarningKind::SecondHeader,
+                 "relation " + quote(name) + " has a second header line, line " +
+                     std::to_string(lineNumberAt(offsets.second)) + "; the first one, line " +
+                     std::to_string(lineNumberAt(offsets.first)) +
+                     ", and its block are the relation");
+  }
 }
 
 void Database::appendResult(const Relation& result, const Sink& write) const {

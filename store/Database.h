@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "store/Block.h"
+#include "store/DataLines.h"
 #include "store/Diagnostics.h"
 #include "store/Relation.h"
 #include "store/Source.h"
@@ -55,6 +57,15 @@ class Database {
   Database(Source& source, Warnings& warnings);
 
   const std::string& getQueryLine() const { return queryLine; }
+  // Line 2 of the database, empty when there is none: what users put
+  // there by mistake (the rest of a query, a second query) explains some
+  // failures of line 1.
+  const std::string& getSecondLine() const { return secondLine; }
+
+  // What the database file is when it cannot be read as lines of text: a
+  // UTF-16 file, or one whose lines end with a carriage return alone,
+  // which raeval reads as one long line. Nothing for a text file.
+  std::optional<std::string> unreadableForm() const;
 
   // Asks for the relation `name`: its block is read by readWanted. `place`
   // is where the query names it, for messages.
@@ -97,7 +108,10 @@ class Database {
   Columns readHeader(std::string_view name, std::string_view header, std::uint64_t offset);
   // One pass over the database: when `find`, the header lines of the names
   // asked for, by name; with `copy`, the copy of every byte.
+  // Passes that copy note in secondHeaders the second header line of each
+  // name they find.
   std::unordered_map<std::string, std::uint64_t> pass(const Sink* copy, bool find);
+  void warnAboutSecondHeaders();
   // Copies one piece read, converting line ends.
   void copyPiece(std::string_view piece, bool last, const Sink& write);
   std::shared_ptr<const Block> readBlock(std::string_view name, std::uint64_t headerOffset);
@@ -106,6 +120,7 @@ class Database {
   Source& source;
   Warnings& warnings;
   std::string queryLine;
+  std::string secondLine;
   // Where the blocks begin: just after the query line's line feed, or
   // nowhere when the query line is the whole database.
   std::optional<std::uint64_t> blocksStart;
@@ -113,6 +128,8 @@ class Database {
   // order asked; and their blocks, once read.
   std::vector<std::pair<std::string, std::string_view>> wanted;
   std::unordered_map<std::string, std::shared_ptr<const Block>> blocks;
+  // The first and the second header line of a name, where both were seen.
+  std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> secondHeaders;
   // Fresh memory costs more than reading: every read goes through this one
   // buffer, so it is touched once. Whoever reads lines through it counts
   // lines (which takes it too) only when done with them.
@@ -123,10 +140,5 @@ class Database {
   char lastCopied = '\n';
   bool heldReturn = false;
 };
-
-// Whether a line has the shape of a header line: a name without blanks or
-// commas, "(", definitions of a name and a type separated by commas, and
-// ")" at the end, as in "Sailors(sid int, sname char(20))".
-bool looksLikeHeader(std::string_view line);
 
 }  // namespace raeval

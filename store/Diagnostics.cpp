@@ -20,6 +20,14 @@ namespace {
 
 constexpr std::size_t EXCERPT_WIDTH = 80;
 
+// How many columns a terminal gives `text`: one a character, a UTF-8
+// sequence taking one column however many bytes it has.
+std::size_t columnsOf(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  }));
+}
+
 std::string excerpt(std::string_view line, std::size_t offset, std::size_t length) {
   std::size_t begin = 0;
   if (line.size() > EXCERPT_WIDTH && offset > EXCERPT_WIDTH / 4) {
@@ -28,23 +36,29 @@ std::string excerpt(std::string_view line, std::size_t offset, std::size_t lengt
   const std::size_t end = std::min(line.size(), begin + EXCERPT_WIDTH);
   const std::string before = begin > 0 ? "..." : "";
   const std::string after = end < line.size() ? "..." : "";
+  const std::size_t marked = std::min(length, end - std::min(end, offset));
   const std::size_t carets =
-      std::max<std::size_t>(1, std::min(length, end - std::min(end, offset)));
+      std::max<std::size_t>(1, columnsOf(line.substr(std::min(offset, end), marked)));
   return "  " + before + printable(line.substr(begin, end - begin)) + after + "\n  " +
-         std::string(before.size() + offset - begin, ' ') + std::string(carets, '^') + "\n";
+         std::string(before.size() + columnsOf(line.substr(begin, offset - begin)), ' ') +
+         std::string(carets, '^') + "\n";
 }
 
 std::string describe(std::string_view label, std::string_view message,
                      const std::optional<std::string_view>& where, std::string_view queryLine) {
   std::string text = "raeval: ";
-  text.append(label).append(": ").append(message).append("\n");
+  text.append(label).append(": ").append(message);
   const std::less_equal<const char*> before;
-  if (where && before(queryLine.data(), where->data()) &&
-      before(where->data() + where->size(), queryLine.data() + queryLine.size())) {
-    text += excerpt(queryLine, static_cast<std::size_t>(where->data() - queryLine.data()),
-                    where->size());
+  if (!where || !before(queryLine.data(), where->data()) ||
+      !before(where->data() + where->size(), queryLine.data() + queryLine.size())) {
+    return text + "\n";
   }
-  return text;
+  if (const std::string unseen = unseenCharacters(*where); !unseen.empty()) {
+    text += (text.ends_with('?') ? " The marked text holds " : "; the marked text holds ") + unseen;
+  }
+  return text + "\n" +
+         excerpt(queryLine, static_cast<std::size_t>(where->data() - queryLine.data()),
+                 where->size());
 }
 
 // Suggestions are for names, which are short: longer texts get none but
@@ -72,7 +86,114 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
   return previous[b.size()];
 }
 
+// A character of a text, as UTF-8 reads it: its code point, and how many
+// bytes it takes. A byte that begins no well-formed sequence is a
+// character of its own, its code point the byte's value plus 0x110000, so
+// that it is told apart from every real one.
+struct Character {
+  char32_t point;
+  std::size_t size;
+};
+constexpr char32_t NOT_UTF8 = 0x110000;
+
+Character characterAt(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  const unsigned char lead = byte(0);
+  const std::size_t size = lead < 0x80                   ? 1
+                           : lead >= 0xf0 && lead < 0xf5 ? 4
+                           : lead >= 0xe0                ? 3
+                           : lead >= 0xc2 && lead < 0xe0 ? 2
+                                                         : 0;
+  if (size == 0 || at + size > text.size()) {
+    return {NOT_UTF8 + lead, 1};
+  }
+  char32_t point = size == 1 ? lead : lead & (0x7f >> size);
+  for (std::size_t i = 1; i < size; ++i) {
+    if ((byte(i) & 0xc0) != 0x80) {
+      return {NOT_UTF8 + lead, 1};
+    }
+    point = (point << 6) | (byte(i) & 0x3f);
+  }
+  return {point, size};
+}
+
+// "U+00A0", "U+2212".
+std::string codePoint(char32_t point) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string digits;
+  for (; point != 0 || digits.size() < 4; point >>= 4) {
+    digits.insert(digits.begin(), hex[point & 0xf]);
+  }
+  return "U+" + digits;
+}
+
+// How a character that a reader may miss or mistake is named; empty for
+// the printable ASCII characters, which are what they look like.
+std::string nameOf(char32_t point, std::string_view bytes) {
+  if (point >= NOT_UTF8) {
+    return "the byte 0x" + codePoint(point - NOT_UTF8).substr(4) + ", which is not UTF-8";
+  }
+  if (point >= 0x20 && point < 0x7f) {
+    return "";
+  }
+  struct Known {
+    char32_t point;
+    std::string_view name;
+  };
+  static constexpr Known known[] = {
+      {0x09, "a tab"},
+      {0x0d, "a carriage return"},
+      {0xa0, "a no-break space"},
+      {0xad, "a soft hyphen"},
+      {0x200b, "a zero-width space"},
+      {0x2013, "an en dash"},
+      {0x2014, "an em dash"},
+      {0x2018, "a curly quote \u2018"},
+      {0x2019, "a curly quote \u2019"},
+      {0x201c, "a curly double quote \u201c"},
+      {0x201d, "a curly double quote \u201d"},
+      {0x2212, "a minus sign \u2212"},
+      {0xfeff, "a zero-width no-break space"},
+  };
+  const std::string point16 = codePoint(point);
+  for (const Known& k : known) {
+    if (k.point == point) {
+      return std::string(k.name) + " (" + point16 + ")";
+    }
+  }
+  if (point < 0x20 || point == 0x7f) {
+    return "a control character (" + point16 + ")";
+  }
+  return "the non-ASCII character \"" + std::string(bytes) + "\" (" + point16 + ")";
+}
+
 }  // namespace
+
+std::string unseenCharacters(std::string_view text) {
+  // A few are enough to tell what is wrong; a long text of them is data.
+  constexpr std::size_t MOST_NAMED = 3;
+  std::vector<char32_t> named;
+  std::string list;
+  std::size_t more = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const Character c = characterAt(text, at);
+    const std::string name = nameOf(c.point, text.substr(at, c.size));
+    at += c.size;
+    if (name.empty() || std::find(named.begin(), named.end(), c.point) != named.end()) {
+      continue;
+    }
+    named.push_back(c.point);
+    if (named.size() > MOST_NAMED) {
+      ++more;
+      continue;
+    }
+    list.append(list.empty() ? "" : ", ").append(name);
+  }
+  if (more > 0) {
+    list += " and " + counted(more, "more such character");
+  }
+  return list;
+}
 
 std::string printable(std::string_view text) {
   std::string shown(text);

@@ -18,13 +18,25 @@ namespace raeval {
 
 // What a warning is about. A run warns at most once for each kind and place.
 enum class WarningKind {
-  ConstantComparison,  // a comparison that names no column of its relation
-  AmbiguousName,       // a term or project name that several columns carry
-  DifferentColumns,    // union or minus over different column lists
-  RenameCount,         // rename with fewer or more names than columns
-  SurplusFields,       // a data line with more fields than its relation's columns
-  HeaderLikeLine,      // a data line that looks like a header line
-  UnknownType,         // a column type that is neither int nor char(N)
+  ConstantComparison,   // a comparison that names no column of its relation
+  AmbiguousName,        // a term or project name that several columns carry
+  DifferentColumns,     // union or minus over different column lists
+  RenameCount,          // rename with fewer or more names than columns
+  SurplusFields,        // a data line with more fields than its relation's columns
+  HeaderLikeLine,       // a data line that looks like a header line
+  UnknownType,          // a column type that is neither int nor char(N)
+  LiteralForm,          // a literal compared with an int column that is no plain whole number
+  TextOrder,            // an ordering comparison of a char column with a number
+  NearMatch,            // an EQ that held for no row, where a like literal would have
+  GroupingParentheses,  // parentheses around a condition, which do not group
+  QualifiedName,        // a term written R.a that names no column
+  FewerFields,          // a data line with fewer fields than its relation's columns
+  IntField,             // a field of an int column that is no plain whole number
+  Separator,            // a field holding a tab, or a line split by tabs or ";"
+  BlankLine,            // a data line of blanks only
+  AfterBlock,           // a line right after a block's end that reads like more rows
+  SecondHeader,         // a second header line of a relation the query names
+  SecondQuery,          // a second line that is a query too
 };
 
 // Something legal that is almost always a mistake. The run's result is what
@@ -37,7 +49,8 @@ struct Warning {
 };
 
 // The warnings of one run, in the order they were found. They are printed
-// only once the run has completed: a fatal error is printed alone.
+// once the run has ended, after its fatal error if it has one: a warning
+// often tells why the run failed.
 class Warnings {
  public:
   void add(WarningKind kind, std::string message,
@@ -62,6 +75,14 @@ std::string describe(const Warning& warning, std::string_view queryLine);
 // "?", so that columns and carets stay in place and nothing reaches the
 // terminal as a command.
 std::string printable(std::string_view text);
+
+// What in `text` the eye cannot see or cannot tell from something else: a
+// tab or another control character, a no-break space, a curly quote, a
+// minus sign, a letter that is not ASCII, named with their code points, as
+// in "a tab (U+0009) and a no-break space (U+00A0)". Empty when there is
+// none. Messages that point at a place add it, so that "Sailors" with a
+// Cyrillic "a" is not shown as if it were "Sailors".
+std::string unseenCharacters(std::string_view text);
 
 // "; did you mean "X"?" for the candidate closest to `name` (equal to it
 // ignoring case, or else within a small edit distance), or nothing when

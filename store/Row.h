@@ -48,6 +48,8 @@ class Term {
 
   std::string_view getText() const { return text; }
   int getType() const { return type; }
+  // Whether the term names a column of the relation it was resolved for.
+  bool namesColumn() const { return column != LITERAL; }
   std::string_view textIn(const Row& row) const { return column == LITERAL ? text : row[column]; }
   // The term in the rows of `relation`, row by row, for a test that reads
   // one field of a row and no other: its texts, or its numbers as numberOf

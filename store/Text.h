@@ -47,6 +47,28 @@ inline std::int64_t toInteger(std::string_view text) {
   return value;
 }
 
+// Whether `text` is a whole number written the one way whose text equality
+// agrees with numeric equality: an optional "-", then digits without a
+// leading zero ("0" itself; not "-0"). "07", "+7", "35.0" and " 7" are not:
+// they read as numbers, but never equal the plain form as texts.
+constexpr bool isPlainWholeNumber(std::string_view text) {
+  if (text.starts_with('-')) {
+    text.remove_prefix(1);
+    if (text == "0") {
+      return false;
+    }
+  }
+  if (text.empty() || (text[0] == '0' && text.size() > 1)) {
+    return false;
+  }
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Three-way comparison of two texts as unsigned bytes, a proper prefix first.
 int compareBytes(std::string_view left, std::string_view right);
 

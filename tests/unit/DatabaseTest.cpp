@@ -128,7 +128,7 @@ TEST(Database, WarnsAboutLinesThatAreAlmostCertainlyMistakes) {
   const struct {
     std::string_view text, expected;
   } cases[] = {
-      {"R\nR(a int, b char(3))\n1,x\n'(1)',y\nf(x)\n", ""},
+      {"R\nR(a char(3), b char(3))\n1,x\n'(1)',y\nf(x),z\n", ""},
       {"R\nR(a int)\n1\n2,3\n4,5,6\n",
        "relation \"R\", line 4 and 1 more: more fields than the relation's 1 column; the extra "
        "fields are dropped\n"},

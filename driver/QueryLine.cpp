@@ -1,0 +1,87 @@
+#include "driver/QueryLine.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "driver/Create.h"
+#include "store/Text.h"
+
+namespace raeval {
+
+namespace {
+
+// How comments begin in the languages users know; raeval has none.
+constexpr std::array<std::string_view, 4> commentMarkers{"#", "--", "//", "%"};
+
+std::optional<std::string_view> commentMarkerOf(std::string_view line) {
+  line = trim(line);
+  for (const std::string_view marker : commentMarkers) {
+    if (line.starts_with(marker)) {
+      return line.substr(0, marker.size());
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether `line` has more "(" than ")": a query whose end is elsewhere.
+bool leavesOpen(std::string_view line) {
+  long depth = 0;
+  for (const char c : line) {
+    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+  }
+  return depth > 0;
+}
+
+// Whether line 2 reads as the rest of a query broken after line 1: it
+// closes more parentheses than it opens, and it is no header line.
+bool continuesQuery(std::string_view line) {
+  long depth = 0;
+  for (const char c : line) {
+    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+  }
+  return depth < 0 && !looksLikeHeader(line);
+}
+
+constexpr std::string_view MOVE_IT = "; line 2 holds a query: the query must be line 1";
+
+}  // namespace
+
+Error causeOf(const Error& error, const Database& database) {
+  if (const std::optional<std::string> form = database.unreadableForm()) {
+    return Error(*form);
+  }
+  const std::string_view query = database.getQueryLine();
+  const std::string_view second = database.getSecondLine();
+  const bool secondIsQuery = beginsWithOperatorCall(second);
+  if (trim(query).empty()) {
+    return Error("the query line (the first line of the database file) is empty" +
+                 std::string(secondIsQuery ? MOVE_IT : ""));
+  }
+  if (const std::optional<std::string_view> marker = commentMarkerOf(query)) {
+    return Error(
+        "the first line must be the query, and this one looks like a comment (it begins "
+        "with " +
+            quote(*marker) + "); a database file has no comments" +
+            std::string(secondIsQuery ? MOVE_IT : ""),
+        *marker);
+  }
+  if (leavesOpen(query) && continuesQuery(second)) {
+    return Error(
+        "the query must be one line: line 1 leaves this \"(\" open and line 2 closes it; "
+        "join the two lines",
+        error.where());
+  }
+  return error;
+}
+
+void warnAboutSecondLine(const Database& database, Warnings& warnings) {
+  if (beginsWithOperatorCall(database.getSecondLine())) {
+    warnings.add(WarningKind::SecondQuery,
+                 "line 2 is a query too, but only line 1 is read as the query; line 2 is read as a "
+                 "line between relation blocks");
+  }
+}
+
+}  // namespace raeval

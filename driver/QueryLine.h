@@ -1,0 +1,23 @@
+#pragma once
+
+#include "store/Database.h"
+#include "store/Diagnostics.h"
+#include "store/Error.h"
+
+namespace raeval {
+
+// Mistakes about the query line as a whole rather than about a piece of it:
+// the file is not lines of text, line 1 is not the query, or the query goes
+// on past line 1. Each makes reading line 1 fail with a message about a
+// symptom; these name the cause.
+
+// The error to report for `error`, which ended a run over `database`: the
+// same one, or one that names its cause. Looked for only once a run has
+// failed, so a run that succeeds pays nothing for it.
+Error causeOf(const Error& error, const Database& database);
+
+// Warns when line 2 of the database holds a query too: only line 1 is read
+// as the query, and line 2 would be passed over silently.
+void warnAboutSecondLine(const Database& database, Warnings& warnings);
+
+}  // namespace raeval

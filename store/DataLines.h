@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/Column.h"
+#include "store/Diagnostics.h"
+
+namespace raeval {
+
+// What the loader counts of every data line.
+struct LineCounts {
+  std::size_t fields = 1;
+  bool parenthesis = false;
+  bool tab = false;
+};
+
+// One pass over the line for all three, in a loop the compiler vectorises:
+// this is most of the time spent reading a block.
+LineCounts countsOf(std::string_view line);
+
+// Whether a line has the shape of a header line: a name without blanks or
+// commas, "(", definitions of a name and a type separated by commas, and
+// ")" at the end, as in "Sailors(sid int, sname char(20))".
+bool looksLikeHeader(std::string_view line);
+
+// The data lines of one block that are legal but almost always a mistake,
+// gathered as the loader reads them and told as one warning for each kind:
+// its first line, how many more, and what raeval makes of them. The checks
+// take offsets, not line numbers, and keep copies of what they show:
+// counting lines reads the database through the loader's buffer, so it is
+// done once the block has been read.
+class DataLineChecks {
+ public:
+  explicit DataLineChecks(const Columns& columns);
+
+  // Checks a data line, at `offset` in the database, whose counts the loader
+  // has taken.
+  void check(std::string_view line, std::uint64_t offset, const LineCounts& counts);
+  // Checks the line right after the empty line that ended the block.
+  void checkAfterEnd(std::string_view line, std::uint64_t offset);
+
+  // Gives the warnings about relation `name` to `warnings`; `lineNumberAt`
+  // gives the line number of an offset.
+  void report(std::string_view name, Warnings& warnings,
+              const std::function<std::size_t(std::uint64_t)>& lineNumberAt) const;
+
+ private:
+  // The lines of one kind: the first of them, with what it shows, and how many.
+  struct Suspects {
+    std::optional<std::uint64_t> first;
+    std::string shown;
+    std::size_t lines = 0;
+
+    void add(std::uint64_t offset, std::string_view what = {});
+  };
+
+  const Columns& columns;
+  // Bit i is set when column i is an int column.
+  std::uint64_t intColumns = 0;
+  Suspects surplus;     // more fields than columns
+  Suspects fewer;       // fewer fields than columns
+  Suspects splitOther;  // no comma, but a tab or ";" where the commas should be
+  Suspects tabs;        // a tab inside a field
+  Suspects blank;       // blanks only
+  Suspects unplainInt;  // an int field that is no plain whole number
+  Suspects headerLike;  // the header line of another relation
+  Suspects afterEnd;    // a row after the block's empty line
+};
+
+}  // namespace raeval
