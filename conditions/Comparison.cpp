@@ -169,12 +169,16 @@ void EQ::review(const Relation& relation, Warnings& warnings) const {
   if (column.getType() == INT_TYPE && !isPlainWholeNumber(literal)) {
     return;  // prepare has warned about how it is written
   }
-  const std::string wanted = looseForm(literal);
+  const LooseMatch loose(literal);
   const Term::In fields(column, relation);
   std::size_t matches = 0;
   std::string_view first;
   for (std::size_t row = 0; row < relation.getN(); ++row) {
-    if (const std::string_view field = fields.text(row); looseForm(field) == wanted) {
+    const std::string_view field = fields.text(row);
+    if (field == literal) {
+      return;  // the literal is written as the data are; other terms kept it from holding
+    }
+    if (loose.matches(field)) {
       first = matches++ == 0 ? field : first;
     }
   }

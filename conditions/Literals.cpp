@@ -14,8 +14,17 @@ namespace {
 constexpr std::array<std::string_view, 8> quotes{"'",      "\"",     "`",      "\u00b4",
                                                  "\u2018", "\u2019", "\u201c", "\u201d"};
 
+// Whether `c` may begin a quote: one of the ASCII ones, or the first byte
+// of the UTF-8 of the others.
+bool beginsQuote(char c) {
+  return c == '\'' || c == '"' || c == '`' || c == '\xC2' || c == '\xE2';
+}
+
 // `text` without the quotes around it, however many and of whatever kind.
 std::string_view unquoted(std::string_view text) {
+  if (text.empty() || (!beginsQuote(text.front()) && !beginsQuote(text.back()))) {
+    return trim(text);
+  }
   for (bool removed = true; removed;) {
     removed = false;
     for (const std::string_view quote : quotes) {
@@ -100,6 +109,21 @@ std::string looseForm(std::string_view text) {
     return *number;
   }
   return lowerCase(unquoted(text));
+}
+
+LooseMatch::LooseMatch(std::string_view literal)
+    : form(looseForm(literal)), number(wholeNumberMeant(literal, false).has_value()) {
+}
+
+bool LooseMatch::matches(std::string_view text) const {
+  const std::string_view bare = unquoted(text);
+  if (number) {
+    // Only a text that begins as a number can be one.
+    return !bare.empty() &&
+           (isDigit(bare[0]) || bare[0] == '+' || bare[0] == '-' || bare[0] == '\xE2') &&
+           looseForm(text) == form;
+  }
+  return bare.size() == form.size() && equalIgnoringCase(bare, form);
 }
 
 std::string differenceBetween(std::string_view written, std::string_view held) {

@@ -24,6 +24,18 @@ bool hasFraction(std::string_view literal);
 // them, in the case of their letters, or in how a whole number is written.
 std::string looseForm(std::string_view text);
 
+// Tells the texts of the same loose form as a literal, without making the
+// form of each: a select that held for no row looks at every row.
+class LooseMatch {
+ public:
+  explicit LooseMatch(std::string_view literal);
+  bool matches(std::string_view text) const;
+
+ private:
+  std::string form;
+  bool number;
+};
+
 // How `written` differs from `held`, two texts of one loose form: "quotes",
 // "letter case", "the way the number is written", joined by " and ".
 std::string differenceBetween(std::string_view written, std::string_view held);

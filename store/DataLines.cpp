@@ -1,31 +1,239 @@
 #include "store/DataLines.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "store/Bytes.h"
 #include "store/Limits.h"
 #include "store/Text.h"
 
 namespace raeval {
 
-LineCounts countsOf(std::string_view line) {
-  // Pieces of at most 255 bytes let the comma count take a byte a lane, 32
-  // lanes a step.
-  constexpr std::size_t PIECE = 255;
-  LineCounts counts;
-  unsigned char parenthesis = 0;
-  unsigned char tab = 0;
-  for (std::size_t start = 0; start < line.size(); start += PIECE) {
-    unsigned char commas = 0;
-    for (const char c : line.substr(start, PIECE)) {
-      commas += static_cast<unsigned char>(c == ',');
-      parenthesis |= static_cast<unsigned char>(c == '(');
-      tab |= static_cast<unsigned char>(c == '\t');
-    }
-    counts.fields += commas;
+namespace {
+
+// What 16 bytes of a line hold, bit i for byte i.
+struct Masks {
+  std::uint32_t commas = 0;
+  std::uint32_t digits = 0;
+  std::uint32_t zeros = 0;  // "0"
+  std::uint32_t minuses = 0;
+  std::uint32_t parentheses = 0;
+  std::uint32_t tabs = 0;
+};
+
+// The masks of 16 bytes, eight at a time: where the processor has no
+// vector instructions, and as the reference the vector way is tested
+// against.
+Masks masksByWords(const char* bytes) {
+  // Gathers the high bits of a word's bytes into eight bits, byte i to bit i.
+  const auto gather = [](std::uint64_t high) {
+    return static_cast<std::uint32_t>(((high >> 7) * 0x0102040810204080) >> 56);
+  };
+  Masks masks;
+  for (unsigned i = 0; i < 2; ++i) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + 8 * i, 8);
+    masks.commas |= gather(bytesEqual(word, ',')) << (8 * i);
+    masks.digits |= gather(digitBytes(word)) << (8 * i);
+    masks.zeros |= gather(bytesEqual(word, '0')) << (8 * i);
+    masks.minuses |= gather(bytesEqual(word, '-')) << (8 * i);
+    masks.parentheses |= gather(bytesEqual(word, '(')) << (8 * i);
+    masks.tabs |= gather(bytesEqual(word, '\t')) << (8 * i);
   }
-  counts.parenthesis = parenthesis != 0;
-  counts.tab = tab != 0;
+  return masks;
+}
+
+#if defined(__SSE2__)
+// The same with SSE2, which every x86-64 processor has: a fifth of the
+// instructions.
+Masks masksByVector(const char* bytes) {
+  const auto bits = [](__m128i set) { return static_cast<std::uint32_t>(_mm_movemask_epi8(set)); };
+  const auto equal = [&](__m128i x, char c) { return bits(_mm_cmpeq_epi8(x, _mm_set1_epi8(c))); };
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i fromZero = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+  return {equal(x, ','), bits(_mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero)),
+          equal(x, '0'), equal(x, '-'),
+          equal(x, '('), equal(x, '\t')};
+}
+#else
+Masks masksByVector(const char* bytes) {
+  return masksByWords(bytes);
+}
+#endif
+
+constexpr std::size_t BLOCK = 16;
+constexpr std::size_t PIECE = 64;
+
+// The masks of 64 bytes of a line, bit i for byte i; fewer at the end of the
+// line, which is never read past.
+struct PieceMasks {
+  std::uint64_t commas = 0;
+  std::uint64_t digits = 0;
+  std::uint64_t zeros = 0;
+  std::uint64_t minuses = 0;
+  std::uint32_t parentheses = 0;
+  std::uint32_t tabs = 0;
+};
+
+// The masks of the last bytes of `line`, from `at` on, fewer than 16: read
+// as the last 16 bytes of the line, those before `at` dropped, or copied
+// when the line is shorter.
+template <Masks (*masksOf)(const char*)>
+Masks lastMasks(std::string_view line, std::size_t at) {
+  const std::size_t held = line.size() - at;
+  Masks masks;
+  std::uint32_t inLine = (std::uint32_t{1} << held) - 1;
+  if (line.size() >= BLOCK) {
+    masks = masksOf(line.data() + line.size() - BLOCK);
+    const auto dropped = static_cast<unsigned>(BLOCK - held);
+    for (std::uint32_t* mask : {&masks.commas, &masks.digits, &masks.zeros, &masks.minuses,
+                                &masks.parentheses, &masks.tabs}) {
+      *mask >>= dropped;
+    }
+  } else {
+    char block[BLOCK] = {};
+    std::memcpy(block, line.data() + at, held);
+    masks = masksOf(block);
+  }
+  for (std::uint32_t* mask : {&masks.commas, &masks.digits, &masks.zeros, &masks.minuses,
+                              &masks.parentheses, &masks.tabs}) {
+    *mask &= inLine;
+  }
+  return masks;
+}
+
+template <Masks (*masksOf)(const char*)>
+PieceMasks pieceAt(std::string_view line, std::size_t at) {
+  PieceMasks piece;
+  const auto add = [&](std::size_t block, const Masks& masks) {
+    piece.commas |= std::uint64_t{masks.commas} << (BLOCK * block);
+    piece.digits |= std::uint64_t{masks.digits} << (BLOCK * block);
+    piece.zeros |= std::uint64_t{masks.zeros} << (BLOCK * block);
+    piece.minuses |= std::uint64_t{masks.minuses} << (BLOCK * block);
+    piece.parentheses |= masks.parentheses;
+    piece.tabs |= masks.tabs;
+  };
+  for (std::size_t block = 0; block < PIECE / BLOCK && at + BLOCK * block < line.size(); ++block) {
+    const std::size_t from = at + BLOCK * block;
+    add(block,
+        from + BLOCK <= line.size() ? masksOf(line.data() + from) : lastMasks<masksOf>(line, from));
+  }
+  return piece;
+}
+
+// How many bits of `bits` are set: std::popcount is a call where the
+// processor is not known to count them.
+constexpr unsigned bitsSet(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555;
+  bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0f;
+  return static_cast<unsigned>((bits * LOW_BITS) >> 56);
+}
+
+// Bit i of the result is the exclusive or of bits 0 to i of `bits`.
+constexpr std::uint64_t prefixXor(std::uint64_t bits) {
+  for (unsigned shift = 1; shift < 64; shift *= 2) {
+    bits ^= bits << shift;
+  }
+  return bits;
+}
+
+// The first field of an int column in `line` that is no plain whole
+// number, read field by field; the careful way, for the lines whose masks
+// show a place where there may be one.
+std::optional<std::string_view> firstUnplainInt(std::string_view line, std::uint64_t intColumns) {
+  for (std::size_t start = 0; intColumns != 0 && start <= line.size(); intColumns >>= 1) {
+    const std::size_t end = std::min(line.find(',', start), line.size());
+    if (const std::string_view field = trim(line.substr(start, end - start));
+        (intColumns & 1) != 0 && !isPlainWholeNumber(field)) {
+      return field;
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// A field of an int column is no plain whole number only where it holds a
+// byte that is no digit (but a "-" before its first digit, not "0"), begins
+// with "0" followed by a digit, or is empty.
+// Those places are found for all the fields of 64 bytes at once: the
+// commas where a field of one kind (int or char) is followed by one of the
+// other kind are picked out, and an exclusive or over them marks every
+// byte of an int field. Only a line with such a place is then read field
+// by field ("-7" and " 7" are plain): a block of well-formed data costs a
+// few instructions a byte and a comma.
+template <Masks (*masksOf)(const char*)>
+LineCounts countsWith(std::string_view line, std::uint64_t intColumns) {
+  LineCounts counts;
+  std::uint32_t parentheses = 0;
+  std::uint32_t tabs = 0;
+  std::uint64_t suspects = 0;
+  bool startsField = true;  // the byte before the piece is a comma, or there is none
+  for (std::size_t at = 0; at < line.size(); at += PIECE) {
+    const PieceMasks masks = pieceAt<masksOf>(line, at);
+    parentheses |= masks.parentheses;
+    tabs |= masks.tabs;
+    const std::size_t field = counts.fields - 1;  // the one the piece begins in
+    const unsigned commaCount = bitsSet(masks.commas);
+    counts.fields += commaCount;
+    const std::uint64_t columns = field < 64 ? intColumns >> field : 0;
+    if (columns == 0) {
+      continue;
+    }
+    // Bit j: the kind of field j + 1 of the piece differs from that of
+    // field j. Where every comma of the piece changes the kind (int and char
+    // columns in turn), or none does, they need not be picked one by one.
+    const std::uint64_t ofCommas =
+        commaCount >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << commaCount) - 1;
+    std::uint64_t changes = (columns ^ (columns >> 1)) & ofCommas;
+    std::uint64_t toggles = 0;
+    if (changes == ofCommas) {
+      toggles = masks.commas;
+    } else {
+      for (std::uint64_t commas = masks.commas; changes != 0; changes >>= 1) {
+        const std::uint64_t comma = commas & (~commas + 1);
+        toggles |= comma & (std::uint64_t{0} - (changes & 1));
+        commas ^= comma;
+      }
+    }
+    const std::uint64_t inInt = prefixXor(toggles) ^ (std::uint64_t{0} - (columns & 1));
+    const std::size_t held = std::min(PIECE, line.size() - at);
+    const std::uint64_t inLine = held == PIECE ? ~std::uint64_t{0} : (std::uint64_t{1} << held) - 1;
+    const std::uint64_t starts = (masks.commas << 1) | (startsField ? 1 : 0);
+    // Whether the next byte is a digit, or one other than "0"; unknown for
+    // the last byte of the piece, which is then suspect.
+    const std::uint64_t beforeDigit = (masks.digits >> 1) | (std::uint64_t{1} << 63);
+    const std::uint64_t beforeOneToNine = ((masks.digits & ~masks.zeros) >> 1);
+    const std::uint64_t signs = masks.minuses & starts & beforeOneToNine;
+    // A comma's own bit tells the kind of the field after it.
+    suspects |= (~(masks.digits | masks.commas | signs) & inLine & inInt) |
+                (masks.commas & starts & (inInt ^ toggles)) |
+                (masks.zeros & starts & beforeDigit & inInt);
+    startsField = ((masks.commas >> 63) & 1) != 0;
+  }
+  const std::size_t last = counts.fields - 1;
+  const bool lastIsInt = last < 64 && ((intColumns >> last) & 1) != 0;
+  if (suspects != 0 || (lastIsInt && (line.empty() || line.back() == ','))) {
+    counts.unplainInt = firstUnplainInt(line, intColumns);
+  }
+  counts.parenthesis = parentheses != 0;
+  counts.tab = tabs != 0;
   return counts;
+}
+
+}  // namespace
+
+LineCounts countsOf(std::string_view line, std::uint64_t intColumns) {
+  return countsWith<masksByVector>(line, intColumns);
+}
+
+LineCounts countsByWords(std::string_view line, std::uint64_t intColumns) {
+  return countsWith<masksByWords>(line, intColumns);
 }
 
 bool looksLikeHeader(std::string_view line) {
@@ -55,29 +263,6 @@ bool looksLikeHeader(std::string_view line) {
 }
 
 namespace {
-
-// The first field of an int column (bit i of `intColumns` for column i) in
-// `line` that is not a plain whole number; none when there is none. Fields
-// the line lacks are not looked for: missing fields have a warning of
-// their own.
-std::optional<std::string_view> firstUnplainInt(std::string_view line, std::uint64_t intColumns) {
-  const char* at = line.data();
-  const char* const end = at + line.size();
-  for (; intColumns != 0; intColumns >>= 1) {
-    const char* const comma = std::find(at, end, ',');
-    if ((intColumns & 1) != 0) {
-      if (const std::string_view field = trim(std::string_view(at, comma - at));
-          !isPlainWholeNumber(field)) {
-        return field;
-      }
-    }
-    if (comma == end) {
-      break;
-    }
-    at = comma + 1;
-  }
-  return std::nullopt;
-}
 
 // What raeval makes of `field`, an int field that is no plain whole number.
 std::string unplainIntText(std::string_view field) {
@@ -135,8 +320,8 @@ void DataLineChecks::check(std::string_view line, std::uint64_t offset, const Li
   }
   if (header) {
     headerLike.add(offset);
-  } else if (const std::optional<std::string_view> field = firstUnplainInt(line, intColumns)) {
-    unplainInt.add(offset, *field);
+  } else if (counts.unplainInt) {
+    unplainInt.add(offset, *counts.unplainInt);
   }
 }
 

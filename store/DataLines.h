@@ -13,16 +13,24 @@
 
 namespace raeval {
 
-// What the loader counts of every data line.
+// What the loader asks of every data line.
 struct LineCounts {
   std::size_t fields = 1;
   bool parenthesis = false;
   bool tab = false;
+  // The first field of an int column that is no plain whole number (see
+  // isPlainWholeNumber), trimmed; fields the line lacks are not looked at.
+  std::optional<std::string_view> unplainInt;
 };
 
-// One pass over the line for all three, in a loop the compiler vectorises:
-// this is most of the time spent reading a block.
-LineCounts countsOf(std::string_view line);
+// One pass over the line for all of it, 16 bytes at a time: this is most
+// of the time spent reading a block. Bit i of `intColumns` is set when
+// column i is an int column.
+LineCounts countsOf(std::string_view line, std::uint64_t intColumns = 0);
+
+// The same, eight bytes at a time, as where the processor has no vector
+// instructions: for tests of both.
+LineCounts countsByWords(std::string_view line, std::uint64_t intColumns = 0);
 
 // Whether a line has the shape of a header line: a name without blanks or
 // commas, "(", definitions of a name and a type separated by commas, and
@@ -38,6 +46,9 @@ bool looksLikeHeader(std::string_view line);
 class DataLineChecks {
  public:
   explicit DataLineChecks(const Columns& columns);
+
+  // The int columns, bit i for column i, for countsOf.
+  std::uint64_t getIntColumns() const { return intColumns; }
 
   // Checks a data line, at `offset` in the database, whose counts the loader
   // has taken.

@@ -388,7 +388,7 @@ std::shared_ptr<const Block> Database::readBlock(std::string_view name,
       throw Error("relation " + quote(name) + " has more than " + std::to_string(MAX_ROW) +
                   " rows (line " + std::to_string(lineNumberAt(offset)) + ")");
     }
-    const LineCounts counts = countsOf(line);
+    const LineCounts counts = countsOf(line, checks.getIntColumns());
     fullLines.push_back(counts.fields == columns.size());
     if (counts.fields > MAX_COLUMN) {
       throw Error("relation " + quote(name) + ", line " + std::to_string(lineNumberAt(offset)) +
