@@ -22,8 +22,7 @@ struct Masks {
   std::uint32_t digits = 0;
   std::uint32_t zeros = 0;  // "0"
   std::uint32_t minuses = 0;
-  std::uint32_t parentheses = 0;
-  std::uint32_t tabs = 0;
+  std::uint32_t rare = 0;  // "(" or a tab, which few data lines hold
 };
 
 // The masks of 16 bytes, eight at a time: where the processor has no
@@ -42,8 +41,7 @@ Masks masksByWords(const char* bytes) {
     masks.digits |= gather(digitBytes(word)) << (8 * i);
     masks.zeros |= gather(bytesEqual(word, '0')) << (8 * i);
     masks.minuses |= gather(bytesEqual(word, '-')) << (8 * i);
-    masks.parentheses |= gather(bytesEqual(word, '(')) << (8 * i);
-    masks.tabs |= gather(bytesEqual(word, '\t')) << (8 * i);
+    masks.rare |= gather(bytesEqual(word, '(') | bytesEqual(word, '\t')) << (8 * i);
   }
   return masks;
 }
@@ -58,7 +56,8 @@ Masks masksByVector(const char* bytes) {
   const __m128i fromZero = _mm_sub_epi8(x, _mm_set1_epi8('0'));
   return {equal(x, ','), bits(_mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero)),
           equal(x, '0'), equal(x, '-'),
-          equal(x, '('), equal(x, '\t')};
+          bits(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('(')),
+                            _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))))};
 }
 #else
 Masks masksByVector(const char* bytes) {
@@ -76,8 +75,7 @@ struct PieceMasks {
   std::uint64_t digits = 0;
   std::uint64_t zeros = 0;
   std::uint64_t minuses = 0;
-  std::uint32_t parentheses = 0;
-  std::uint32_t tabs = 0;
+  std::uint32_t rare = 0;
 };
 
 // The masks of the last bytes of `line`, from `at` on, fewer than 16: read
@@ -91,8 +89,8 @@ Masks lastMasks(std::string_view line, std::size_t at) {
   if (line.size() >= BLOCK) {
     masks = masksOf(line.data() + line.size() - BLOCK);
     const auto dropped = static_cast<unsigned>(BLOCK - held);
-    for (std::uint32_t* mask : {&masks.commas, &masks.digits, &masks.zeros, &masks.minuses,
-                                &masks.parentheses, &masks.tabs}) {
+    for (std::uint32_t* mask :
+         {&masks.commas, &masks.digits, &masks.zeros, &masks.minuses, &masks.rare}) {
       *mask >>= dropped;
     }
   } else {
@@ -100,8 +98,8 @@ Masks lastMasks(std::string_view line, std::size_t at) {
     std::memcpy(block, line.data() + at, held);
     masks = masksOf(block);
   }
-  for (std::uint32_t* mask : {&masks.commas, &masks.digits, &masks.zeros, &masks.minuses,
-                              &masks.parentheses, &masks.tabs}) {
+  for (std::uint32_t* mask :
+       {&masks.commas, &masks.digits, &masks.zeros, &masks.minuses, &masks.rare}) {
     *mask &= inLine;
   }
   return masks;
@@ -115,8 +113,7 @@ PieceMasks pieceAt(std::string_view line, std::size_t at) {
     piece.digits |= std::uint64_t{masks.digits} << (BLOCK * block);
     piece.zeros |= std::uint64_t{masks.zeros} << (BLOCK * block);
     piece.minuses |= std::uint64_t{masks.minuses} << (BLOCK * block);
-    piece.parentheses |= masks.parentheses;
-    piece.tabs |= masks.tabs;
+    piece.rare |= masks.rare;
   };
   for (std::size_t block = 0; block < PIECE / BLOCK && at + BLOCK * block < line.size(); ++block) {
     const std::size_t from = at + BLOCK * block;
@@ -170,14 +167,12 @@ std::optional<std::string_view> firstUnplainInt(std::string_view line, std::uint
 template <Masks (*masksOf)(const char*)>
 LineCounts countsWith(std::string_view line, std::uint64_t intColumns) {
   LineCounts counts;
-  std::uint32_t parentheses = 0;
-  std::uint32_t tabs = 0;
+  std::uint32_t rare = 0;
   std::uint64_t suspects = 0;
   bool startsField = true;  // the byte before the piece is a comma, or there is none
   for (std::size_t at = 0; at < line.size(); at += PIECE) {
     const PieceMasks masks = pieceAt<masksOf>(line, at);
-    parentheses |= masks.parentheses;
-    tabs |= masks.tabs;
+    rare |= masks.rare;
     const std::size_t field = counts.fields - 1;  // the one the piece begins in
     const unsigned commaCount = bitsSet(masks.commas);
     counts.fields += commaCount;
@@ -221,8 +216,10 @@ LineCounts countsWith(std::string_view line, std::uint64_t intColumns) {
   if (suspects != 0 || (lastIsInt && (line.empty() || line.back() == ','))) {
     counts.unplainInt = firstUnplainInt(line, intColumns);
   }
-  counts.parenthesis = parentheses != 0;
-  counts.tab = tabs != 0;
+  if (rare != 0) {
+    counts.parenthesis = line.find('(') != std::string_view::npos;
+    counts.tab = line.find('\t') != std::string_view::npos;
+  }
   return counts;
 }
 
