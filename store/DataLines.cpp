@@ -213,7 +213,7 @@ LineCounts countsWith(std::string_view line, std::uint64_t intColumns) {
   }
   const std::size_t last = counts.fields - 1;
   const bool lastIsInt = last < 64 && ((intColumns >> last) & 1) != 0;
-  if (suspects != 0 || (lastIsInt && (line.empty() || line.back() == ','))) {
+  if (suspects != 0 || (lastIsInt && line.ends_with(','))) {
     counts.unplainInt = firstUnplainInt(line, intColumns);
   }
   if (rare != 0) {

@@ -326,6 +326,18 @@ std::optional<std::string_view> definitionsIn(std::string_view name, std::string
   return std::nullopt;
 }
 
+// What to say of a column definition that holds a separator other than the
+// comma, which makes two definitions one: "sid int; sname char(9)".
+std::string separatorIn(std::string_view definition) {
+  const std::size_t at = definition.find_first_of(";\t|");
+  if (at == std::string_view::npos) {
+    return "";
+  }
+  return "; it holds " +
+         std::string(definition[at] == '\t' ? "a tab" : quote(definition.substr(at, 1))) +
+         ", but column definitions are separated by commas";
+}
+
 }  // namespace
 
 Columns Database::readHeader(std::string_view name, std::string_view header, std::uint64_t offset) {
@@ -356,7 +368,7 @@ Columns Database::readHeader(std::string_view name, std::string_view header, std
     warnings.add(WarningKind::UnknownType,
                  "relation " + quote(name) + ", line " + line + ": the column definition " +
                      quote(definition) + " is read as " + quote(Column(definition).getString()) +
-                     "; a column type is int or char(N)");
+                     "; a column type is int or char(N)" + separatorIn(definition));
   }
   return columns;
 }
