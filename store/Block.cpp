@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "store/Bytes.h"
 #include "store/Error.h"
 #include "store/Text.h"
 
@@ -66,16 +67,10 @@ std::optional<const char*> afterCommas(const char* at, const char* end, std::siz
   return at;
 }
 
-// How many bytes of `word` are commas. Exact for every byte: the high bit
-// of ((x & 0x7f..) + 0x7f..) | x is set where x has a byte other than zero,
-// and no carry crosses from one byte to the next.
+// How many bytes of `word` are commas: their high bits, summed into the
+// top byte.
 unsigned commasIn(std::uint64_t word) {
-  constexpr std::uint64_t LOW_BITS = 0x0101010101010101;
-  constexpr std::uint64_t LOW_SEVEN = 0x7f7f7f7f7f7f7f7f;
-  const std::uint64_t x = word ^ (LOW_BITS * static_cast<unsigned char>(','));
-  const std::uint64_t commas = (~(((x & LOW_SEVEN) + LOW_SEVEN) | x) >> 7) & LOW_BITS;
-  // The eight lanes, each 0 or 1, summed into the top byte.
-  return static_cast<unsigned>((commas * LOW_BITS) >> 56);
+  return static_cast<unsigned>((((bytesEqual(word, ',') >> 7) * LOW_BITS) >> 56));
 }
 
 // As afterCommas, for a count that may be large (writing columns 25 to 49

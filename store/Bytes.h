@@ -2,32 +2,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <string_view>
 
 namespace raeval {
 
 // Tests on the eight bytes of a word at once: the loader and the field
-// reader look at every byte of a block, and a word at a time takes a
-// fraction of the instructions of a byte at a time. A result has the high
+// reader look at many bytes, and a word at a time takes a fraction of the
+// instructions of a byte at a time. A result has the high
 // bit of each byte set where the byte passes, and no other bit.
 
 inline constexpr std::uint64_t LOW_BITS = 0x0101010101010101;
 inline constexpr std::uint64_t HIGH_BITS = 0x8080808080808080;
 inline constexpr std::uint64_t LOW_SEVEN = 0x7f7f7f7f7f7f7f7f;
-
-// The eight bytes of `text` from `at` on, the first in the low byte; bytes
-// past its end are zero.
-inline std::uint64_t wordAt(std::string_view text, std::size_t at) {
-  std::uint64_t word = 0;
-  // A copy of a constant eight bytes is one load; of a variable count, a call.
-  if (text.size() - at >= 8) {
-    std::memcpy(&word, text.data() + at, 8);
-  } else {
-    std::memcpy(&word, text.data() + at, text.size() - at);
-  }
-  return word;
-}
 
 // The bytes equal to `c`. Exact for every byte: the high bit of
 // ((x & 0x7f..) + 0x7f..) | x is set where x has a byte other than zero,
