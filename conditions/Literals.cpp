@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "store/Text.h"
@@ -127,16 +128,20 @@ bool LooseMatch::matches(std::string_view text) const {
 }
 
 std::string differenceBetween(std::string_view written, std::string_view held) {
-  std::vector<std::string_view> ways;
-  if (unquoted(written) != trim(written) || unquoted(held) != trim(held)) {
-    ways.emplace_back("quotes");
-  }
   const std::string_view bareWritten = unquoted(written);
   const std::string_view bareHeld = unquoted(held);
-  if (wholeNumberMeant(bareWritten, false) && bareWritten != bareHeld) {
-    ways.emplace_back("the way the number is written");
-  } else if (bareWritten != bareHeld) {
-    ways.emplace_back("letter case");
+  // The quotes around a text: what comes before and after it unquoted.
+  const auto quotesOf = [](std::string_view text, std::string_view bare) {
+    const auto before = static_cast<std::size_t>(bare.data() - text.data());
+    return std::pair(text.substr(0, before), text.substr(before + bare.size()));
+  };
+  std::vector<std::string_view> ways;
+  if (quotesOf(written, bareWritten) != quotesOf(held, bareHeld)) {
+    ways.emplace_back("quotes");
+  }
+  if (bareWritten != bareHeld) {
+    ways.emplace_back(wholeNumberMeant(bareWritten, false) ? "the way the number is written"
+                                                           : "letter case");
   }
   std::string joined;
   for (const std::string_view way : ways) {

@@ -134,7 +134,8 @@ std::optional<std::string> Database::unreadableForm() const {
            "UTF-16 text" +
            std::string(HOW);
   }
-  if (queryLine.find('\r') != std::string::npos) {
+  // No line feed ends line 1, but carriage returns stand in it.
+  if (!blocksStart && queryLine.find('\r') != std::string::npos) {
     return "the database file's lines end with a carriage return alone (CR, as on old Macs), so "
            "it reads as one line" +
            std::string(HOW);
