@@ -279,9 +279,9 @@ bool isBlank(std::string_view line) {
 
 }  // namespace
 
-void DataLineChecks::Suspects::add(std::uint64_t offset, std::string_view what) {
+void DataLineChecks::Suspects::add(std::size_t row, std::string_view what) {
   if (lines++ == 0) {
-    first = offset;
+    first = row;
     shown = what;
   }
 }
@@ -295,41 +295,41 @@ DataLineChecks::DataLineChecks(const Columns& columns) : columns(columns) {
   }
 }
 
-void DataLineChecks::check(std::string_view line, std::uint64_t offset, const LineCounts& counts) {
+void DataLineChecks::check(std::string_view line, std::size_t row, const LineCounts& counts) {
   if (line.front() == ' ' && isBlank(line)) {
-    blank.add(offset);
+    blank.add(row);
     return;
   }
   if (counts.fields == 1 && columns.size() > 1) {
     if (const std::size_t other = line.find_first_of("\t;"); other != std::string_view::npos) {
-      splitOther.add(offset, line.substr(other, 1));
+      splitOther.add(row, line.substr(other, 1));
       return;
     }
   }
   const bool header = counts.parenthesis && looksLikeHeader(line);
   if (counts.fields > columns.size()) {
-    surplus.add(offset);
+    surplus.add(row);
   } else if (counts.fields < columns.size() && !header) {
-    fewer.add(offset);
+    fewer.add(row);
   }
   if (counts.tab) {
-    tabs.add(offset);
+    tabs.add(row);
   }
   if (header) {
-    headerLike.add(offset);
+    headerLike.add(row);
   } else if (counts.unplainInt) {
-    unplainInt.add(offset, *counts.unplainInt);
+    unplainInt.add(row, *counts.unplainInt);
   }
 }
 
-void DataLineChecks::checkAfterEnd(std::string_view line, std::uint64_t offset) {
+void DataLineChecks::checkAfterEnd(std::string_view line, std::size_t row) {
   if (!line.empty() && !looksLikeHeader(line) && countsOf(line).fields == columns.size()) {
-    afterEnd.add(offset);
+    afterEnd.add(row);
   }
 }
 
 void DataLineChecks::report(std::string_view name, Warnings& warnings,
-                            const std::function<std::size_t(std::uint64_t)>& lineNumberAt) const {
+                            const std::function<std::size_t()>& headerLine) const {
   // Each kind found, with what follows its line number: ": what was
   // found", or " does something". Told in the order of their first lines.
   struct Found {
@@ -367,10 +367,11 @@ void DataLineChecks::report(std::string_view name, Warnings& warnings,
   std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
     return *a.suspects->first < *b.suspects->first;
   });
+  const std::size_t header = found.empty() ? 0 : headerLine();
   for (const Found& f : found) {
     const std::size_t more = f.suspects->lines - 1;
     warnings.add(f.kind, "relation " + quote(name) + ", line " +
-                             std::to_string(lineNumberAt(*f.suspects->first)) +
+                             std::to_string(header + 1 + *f.suspects->first) +
                              (more > 0 ? " and " + std::to_string(more) + " more" : "") + f.what);
   }
 }

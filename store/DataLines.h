@@ -39,10 +39,10 @@ bool looksLikeHeader(std::string_view line);
 
 // The data lines of one block that are legal but almost always a mistake,
 // gathered as the loader reads them and told as one warning for each kind:
-// its first line, how many more, and what raeval makes of them. The checks
-// take offsets, not line numbers, and keep copies of what they show:
-// counting lines reads the database through the loader's buffer, so it is
-// done once the block has been read.
+// its first line, how many more, and what raeval makes of them. Lines are
+// told by their place after the header line, whose number is counted once
+// the block has been read: counting lines reads the database through the
+// loader's buffer. What a warning shows of a line is kept as a copy.
 class DataLineChecks {
  public:
   explicit DataLineChecks(const Columns& columns);
@@ -50,25 +50,27 @@ class DataLineChecks {
   // The int columns, bit i for column i, for countsOf.
   std::uint64_t getIntColumns() const { return intColumns; }
 
-  // Checks a data line, at `offset` in the database, whose counts the loader
-  // has taken.
-  void check(std::string_view line, std::uint64_t offset, const LineCounts& counts);
-  // Checks the line right after the empty line that ended the block.
-  void checkAfterEnd(std::string_view line, std::uint64_t offset);
+  // Checks data line `row` (0 for the line after the header), whose counts
+  // the loader has taken.
+  void check(std::string_view line, std::size_t row, const LineCounts& counts);
+  // Checks line `row`, the line right after the empty line that ended the
+  // block.
+  void checkAfterEnd(std::string_view line, std::size_t row);
 
-  // Gives the warnings about relation `name` to `warnings`; `lineNumberAt`
-  // gives the line number of an offset.
+  // Gives the warnings about relation `name` to `warnings`; `headerLine`
+  // gives the number of its header line, asked for only when there is a
+  // warning.
   void report(std::string_view name, Warnings& warnings,
-              const std::function<std::size_t(std::uint64_t)>& lineNumberAt) const;
+              const std::function<std::size_t()>& headerLine) const;
 
  private:
   // The lines of one kind: the first of them, with what it shows, and how many.
   struct Suspects {
-    std::optional<std::uint64_t> first;
+    std::optional<std::size_t> first;
     std::string shown;
     std::size_t lines = 0;
 
-    void add(std::uint64_t offset, std::string_view what = {});
+    void add(std::size_t row, std::string_view what = {});
   };
 
   const Columns& columns;

@@ -407,14 +407,14 @@ std::shared_ptr<const Block> Database::readBlock(std::string_view name,
       throw Error("relation " + quote(name) + ", line " + std::to_string(lineNumberAt(offset)) +
                   ": more than " + std::to_string(MAX_COLUMN) + " fields");
     }
-    checks.check(line, offset, counts);
+    checks.check(line, count, counts);
     ++count;
     rowsEnd = reader.tell();
   }
   if (line.empty() && reader.next(line, offset)) {
-    checks.checkAfterEnd(line, offset);
+    checks.checkAfterEnd(line, count + 1);
   }
-  checks.report(name, warnings, [&](std::uint64_t at) { return lineNumberAt(at); });
+  checks.report(name, warnings, [&] { return lineNumberAt(headerOffset); });
   // Hold the data lines where they lie, now that their extent is known.
   return std::make_shared<const Block>(
       std::move(columns), source.hold(rowsStart, rowsEnd - rowsStart), std::move(fullLines));
