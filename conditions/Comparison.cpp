@@ -1,7 +1,6 @@
 #include "conditions/Comparison.h"
 
 #include <array>
-#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,13 +80,11 @@ void warnAbout(std::string_view left, std::string_view right, const Columns& col
 }
 
 // Whether a term that names no column is written as a column of a named
-// relation, as in SQL: "Sailors.sid".
-bool looksQualified(std::string_view text) {
-  const auto startsName = [](std::string_view part) {
-    return !part.empty() && (std::isalpha(static_cast<unsigned char>(part[0])) || part[0] == '_');
-  };
-  const std::size_t dot = text.find('.');
-  return dot != std::string_view::npos && startsName(text) && startsName(text.substr(dot + 1));
+// relation, as in SQL: "Sailors.sid", where "sid" is a column. A literal
+// such as report.pdf names none after its dot.
+bool looksQualified(std::string_view text, const Columns& columns) {
+  const std::size_t dot = text.rfind('.');
+  return dot != std::string_view::npos && dot > 0 && countNamed(columns, text.substr(dot + 1)) > 0;
 }
 
 // What a literal compared with an int column, and not written as a plain
@@ -115,7 +112,7 @@ void warnAboutLiteral(const Term& literal, const Term& other, bool ordering, con
   if (literal.namesColumn()) {
     return;
   }
-  if (looksQualified(text)) {
+  if (looksQualified(text, columns)) {
     warnings.add(WarningKind::QualifiedName,
                  quote(text) +
                      " names no column: there are no qualified names (R.a); to tell equal "
@@ -184,8 +181,8 @@ void EQ::review(const Relation& relation, Warnings& warnings) const {
   }
   if (matches > 0) {
     warnings.add(WarningKind::NearMatch,
-                 "this EQ held for no row, but " + std::to_string(matches) + " of the " +
-                     counted(relation.getN(), "row") + " of its relation " +
+                 "this EQ held for no row, but " + counted(matches, "row") + " of " +
+                     std::to_string(relation.getN()) + " in its relation " +
                      (matches == 1 ? "holds " : "hold ") + quote(first) + ", which differs from " +
                      quote(literal) + " only in " + differenceBetween(literal, first) +
                      ": EQ compares texts exactly, quotes included; write " + printable(first) +

@@ -24,8 +24,9 @@ bool hasFraction(std::string_view literal);
 // them, in the case of their letters, or in how a whole number is written.
 std::string looseForm(std::string_view text);
 
-// Tells the texts of the same loose form as a literal, without making the
-// form of each: a select that held for no row looks at every row.
+// Tells the texts of the same loose form as a literal, making the form of
+// a text only when it may be a number like the literal: a select that held
+// for no row looks at every row.
 class LooseMatch {
  public:
   explicit LooseMatch(std::string_view literal);

@@ -65,8 +65,9 @@ std::string operatorList() {
 }
 
 // Why a call whose head is no operator cannot be read, and what to do.
+// `enclosing` is the operator whose first operand the call is, if any.
 Error unknownOperator(std::string_view text, const ParseContext::Call& call,
-                      const ParseContext& context) {
+                      const ParseContext& context, std::string_view enclosing) {
   if (call.head.empty()) {
     return Error("parentheses around an expression are not part of the query language; remove them",
                  call.opening);
@@ -80,9 +81,13 @@ Error unknownOperator(std::string_view text, const ParseContext::Call& call,
     return *std::move(missing);
   }
   if (isComparisonKeyword(call.head) || isConnectiveKeyword(call.head)) {
-    return Error(std::string(call.head) + " is " +
-                     (isComparisonKeyword(call.head) ? "a comparison" : "a connective") +
-                     "; select takes the expression first: select(E, F)",
+    const std::string what = std::string(call.head) + " is " +
+                             (isComparisonKeyword(call.head) ? "a comparison" : "a connective");
+    return Error(enclosing == "select"
+                     ? what + "; select takes the expression first: select(E, F)"
+                     : what +
+                           ", not an operator: a condition belongs in select(E, F), after the "
+                           "expression whose rows it selects",
                  call.head);
   }
   std::string message = "unknown operator " + quote(call.head) + "; ";
@@ -110,9 +115,10 @@ Error unknownOperator(std::string_view text, const ParseContext::Call& call,
 // Kept out of create, whose stack frame each second operand of a nested
 // union, minus or product pays for.
 [[gnu::noinline]] std::unique_ptr<Expression> createLeaf(std::string_view text,
-                                                         ParseContext& context) {
+                                                         ParseContext& context,
+                                                         std::string_view enclosing) {
   if (const std::optional<ParseContext::Call> call = context.call(text)) {
-    throw unknownOperator(text, *call, context);
+    throw unknownOperator(text, *call, context, enclosing);
   }
   return std::make_unique<Identity>(text, context);
 }
@@ -160,7 +166,9 @@ std::unique_ptr<Expression> create(std::string_view text, ParseContext& context)
     levels.push_back({match->first, text, arguments.rest});
     text = arguments.operand;
   }
-  std::unique_ptr<Expression> node = context.traced(createLeaf(text, context), text, false);
+  std::unique_ptr<Expression> node = context.traced(
+      createLeaf(text, context, levels.empty() ? std::string_view() : levels.back().op->word), text,
+      false);
   // `text` is the operand of the innermost call; each call is the operand of
   // the one above it.
   for (auto level = levels.rbegin(); level != levels.rend(); ++level) {

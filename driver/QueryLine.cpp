@@ -25,23 +25,19 @@ std::optional<std::string_view> commentMarkerOf(std::string_view line) {
   return std::nullopt;
 }
 
-// Whether `line` has more "(" than ")": a query whose end is elsewhere.
-bool leavesOpen(std::string_view line) {
+// How many more "(" than ")" `line` holds.
+long openedIn(std::string_view line) {
   long depth = 0;
   for (const char c : line) {
     depth += c == '(' ? 1 : c == ')' ? -1 : 0;
   }
-  return depth > 0;
+  return depth;
 }
 
-// Whether line 2 reads as the rest of a query broken after line 1: it
-// closes more parentheses than it opens, and it is no header line.
-bool continuesQuery(std::string_view line) {
-  long depth = 0;
-  for (const char c : line) {
-    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-  }
-  return depth < 0 && !looksLikeHeader(line);
+// Whether line 2 is a query: it begins as one, and is no header line of a
+// relation whose name begins with an operator's.
+bool isQuery(std::string_view line) {
+  return beginsWithOperatorCall(line) && !looksLikeHeader(line);
 }
 
 constexpr std::string_view MOVE_IT = "; line 2 holds a query: the query must be line 1";
@@ -54,7 +50,7 @@ Error causeOf(const Error& error, const Database& database) {
   }
   const std::string_view query = database.getQueryLine();
   const std::string_view second = database.getSecondLine();
-  const bool secondIsQuery = beginsWithOperatorCall(second);
+  const bool secondIsQuery = isQuery(second);
   if (trim(query).empty()) {
     return Error("the query line (the first line of the database file) is empty" +
                  std::string(secondIsQuery ? MOVE_IT : ""));
@@ -67,7 +63,8 @@ Error causeOf(const Error& error, const Database& database) {
             std::string(secondIsQuery ? MOVE_IT : ""),
         *marker);
   }
-  if (leavesOpen(query) && continuesQuery(second)) {
+  // Line 2 closes what line 1 leaves open, and is no header line.
+  if (openedIn(query) > 0 && openedIn(second) < 0 && !looksLikeHeader(second)) {
     return Error(
         "the query must be one line: line 1 leaves this \"(\" open and line 2 closes it; "
         "join the two lines",
@@ -77,7 +74,7 @@ Error causeOf(const Error& error, const Database& database) {
 }
 
 void warnAboutSecondLine(const Database& database, Warnings& warnings) {
-  if (beginsWithOperatorCall(database.getSecondLine())) {
+  if (isQuery(database.getSecondLine())) {
     warnings.add(WarningKind::SecondQuery,
                  "line 2 is a query too, but only line 1 is read as the query; line 2 is read as a "
                  "line between relation blocks");

@@ -307,7 +307,7 @@ void DataLineChecks::check(std::string_view line, std::size_t row, const LineCou
     }
   }
   const bool header = counts.parenthesis && looksLikeHeader(line);
-  if (counts.fields > columns.size()) {
+  if (counts.fields > columns.size() && !header) {
     surplus.add(row);
   } else if (counts.fields < columns.size() && !header) {
     fewer.add(row);
@@ -323,7 +323,17 @@ void DataLineChecks::check(std::string_view line, std::size_t row, const LineCou
 }
 
 void DataLineChecks::checkAfterEnd(std::string_view line, std::size_t row) {
-  if (!line.empty() && !looksLikeHeader(line) && countsOf(line).fields == columns.size()) {
+  // A line between blocks may hold anything: it reads like a row only when
+  // it holds the relation's number of fields, those of int columns plain,
+  // and could be no header line (a "(" after its first character). Any
+  // text would read like a row of one char column.
+  const std::size_t open = line.find('(');
+  if (line.empty() || (open != 0 && open != std::string_view::npos) ||
+      (columns.size() == 1 && intColumns == 0)) {
+    return;
+  }
+  if (const LineCounts counts = countsOf(line, intColumns);
+      counts.fields == columns.size() && !counts.unplainInt) {
     afterEnd.add(row);
   }
 }

@@ -23,7 +23,7 @@ struct LineCounts {
   std::optional<std::string_view> unplainInt;
 };
 
-// One pass over the line for all of it, 16 bytes at a time: this is most
+// One pass over the line for all of it, 64 bytes at a time: this is most
 // of the time spent reading a block. Bit i of `intColumns` is set when
 // column i is an int column.
 LineCounts countsOf(std::string_view line, std::uint64_t intColumns = 0);

@@ -126,8 +126,9 @@ std::optional<std::string> Database::unreadableForm() const {
     return "the database file is UTF-16 text (it begins with a UTF-16 byte order mark)" +
            std::string(HOW);
   }
-  // UTF-16 writes every ASCII character as two bytes, one of them NUL; a
-  // stray NUL in a text line is data.
+  // UTF-16 writes every ASCII character as two bytes, one of them NUL: a
+  // third of the bytes NUL leaves room for other characters, and a stray
+  // NUL in a text line is data.
   if (const auto nulls = std::count(queryLine.begin(), queryLine.end(), '\0');
       nulls > 0 && static_cast<std::size_t>(nulls) * 3 >= queryLine.size()) {
     return "the database file is not plain text: every other byte of its first line is NUL, as in "
@@ -199,8 +200,10 @@ std::unordered_map<std::string, std::uint64_t> Database::pass(const Sink* copy, 
           lineStart && found != pending.end() && *lineStart >= *blocksStart) {
         headers.emplace(name, *lineStart);
         pending.erase(found);
-      } else if (lineStart && headers.contains(name)) {
-        secondHeaders.try_emplace(name, headers[name], *lineStart);
+      } else if (lineStart && headers.contains(name) &&
+                 std::none_of(secondHeaders.begin(), secondHeaders.end(),
+                              [&](const SecondHeader& known) { return known.name == name; })) {
+        secondHeaders.push_back({name, headers[name], *lineStart});
       }
       // The rest of the line holds no header.
       const std::size_t end = chunk.find('\n', open);
@@ -255,9 +258,6 @@ void Database::want(std::string_view name, std::string_view place) {
 void Database::readWanted(const Sink* copy) {
   const std::unordered_map<std::string, std::uint64_t> headers = pass(copy, true);
   if (copy != nullptr) {
-    warnAboutSecondHeaders();
-  }
-  if (copy != nullptr) {
     // What a database that changed under the pass seems to lack, or to
     // hold amiss, is the change's doing.
     source.expectUnchanged(copied);
@@ -274,6 +274,9 @@ void Database::readWanted(const Sink* copy) {
   // Its pages have been touched: the evaluation's first allocations can
   // take them, where fresh ones would cost 11 to 15 us each. (A buffer
   // grown for a line past 64 KiB is mapped apart and goes back whole.)
+  if (copy != nullptr) {
+    warnAboutSecondHeaders();
+  }
   buffer.release();
 }
 
@@ -292,9 +295,14 @@ std::shared_ptr<const Block> Database::find(std::string_view name) const {
 }
 
 std::size_t Database::lineNumberAt(std::uint64_t offset) {
-  std::size_t line = 1;
+  // Blocks are read, and their messages made, in the order they stand, so
+  // counting goes on from the offset counted last rather than from the top.
+  if (offset < counted.offset) {
+    counted = {};
+  }
+  std::size_t line = counted.line;
   buffer.keepAndGrow(0, 0, CHUNK);
-  for (std::uint64_t at = 0; at < offset;) {
+  for (std::uint64_t at = counted.offset; at < offset;) {
     const std::size_t got =
         source.read(at, buffer.data(), std::min<std::uint64_t>(CHUNK, offset - at));
     if (got == 0) {
@@ -302,6 +310,7 @@ std::size_t Database::lineNumberAt(std::uint64_t offset) {
     }
     line += static_cast<std::size_t>(std::count(buffer.data(), buffer.data() + got, '\n'));
     at += got;
+    counted = {at, line};
   }
   return line;
 }
@@ -446,12 +455,12 @@ void Database::copy(const Sink& write) {
 }
 
 void Database::warnAboutSecondHeaders() {
-  for (const auto& [name, offsets] : secondHeaders) {
+  for (const SecondHeader& header : secondHeaders) {
+    const std::size_t first = lineNumberAt(header.first);
     warnings.add(WarningKind::SecondHeader,
-                 "relation " + quote(name) + " has a second header line, line " +
-                     std::to_string(lineNumberAt(offsets.second)) + "; the first one, line " +
-                     std::to_string(lineNumberAt(offsets.first)) +
-                     ", and its block are the relation");
+                 "relation " + quote(header.name) + " has a second header line, line " +
+                     std::to_string(lineNumberAt(header.second)) + "; the first one, line " +
+                     std::to_string(first) + ", and its block are the relation");
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,8 +107,9 @@ class Database {
   Columns readHeader(std::string_view name, std::string_view header, std::uint64_t offset);
   // One pass over the database: when `find`, the header lines of the names
   // asked for, by name; with `copy`, the copy of every byte.
-  // Passes that copy note in secondHeaders the second header line of each
-  // name they find.
+  // Each pass notes in secondHeaders the second header line of the names it
+  // finds; only a pass that copies reads on to the end of the database and
+  // sees them all, so only such a pass warns about them.
   std::unordered_map<std::string, std::uint64_t> pass(const Sink* copy, bool find);
   void warnAboutSecondHeaders();
   // Copies one piece read, converting line ends.
@@ -128,8 +128,18 @@ class Database {
   // order asked; and their blocks, once read.
   std::vector<std::pair<std::string, std::string_view>> wanted;
   std::unordered_map<std::string, std::shared_ptr<const Block>> blocks;
-  // The first and the second header line of a name, where both were seen.
-  std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> secondHeaders;
+  // A name whose header line stands twice: the offsets of both.
+  struct SecondHeader {
+    std::string name;
+    std::uint64_t first;
+    std::uint64_t second;
+  };
+  std::vector<SecondHeader> secondHeaders;
+  // How far lineNumberAt has counted: the line that begins at `offset`.
+  struct {
+    std::uint64_t offset = 0;
+    std::size_t line = 1;
+  } counted;
   // Fresh memory costs more than reading: every read goes through this one
   // buffer, so it is touched once. Whoever reads lines through it counts
   // lines (which takes it too) only when done with them.

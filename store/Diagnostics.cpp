@@ -87,22 +87,24 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 }
 
 // A character of a text, as UTF-8 reads it: its code point, and how many
-// bytes it takes. A byte that begins no well-formed sequence is a
-// character of its own, its code point the byte's value plus 0x110000, so
-// that it is told apart from every real one.
+// bytes it takes. A byte that begins no well-formed sequence (a byte that
+// cannot lead, a sequence cut short, a longer form than needed, a
+// surrogate, a point past U+10FFFF) is a character of its own, its code
+// point the byte's value plus NOT_UTF8, so that it is told apart from every
+// real one.
 struct Character {
   char32_t point;
   std::size_t size;
 };
-constexpr char32_t NOT_UTF8 = 0x110000;
+constexpr char32_t NOT_UTF8 = 0x200000;
 
 Character characterAt(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
   const unsigned char lead = byte(0);
   const std::size_t size = lead < 0x80                   ? 1
-                           : lead >= 0xf0 && lead < 0xf5 ? 4
-                           : lead >= 0xe0                ? 3
                            : lead >= 0xc2 && lead < 0xe0 ? 2
+                           : lead >= 0xe0 && lead < 0xf0 ? 3
+                           : lead >= 0xf0 && lead < 0xf5 ? 4
                                                          : 0;
   if (size == 0 || at + size > text.size()) {
     return {NOT_UTF8 + lead, 1};
@@ -113,6 +115,10 @@ Character characterAt(std::string_view text, std::size_t at) {
       return {NOT_UTF8 + lead, 1};
     }
     point = (point << 6) | (byte(i) & 0x3f);
+  }
+  constexpr char32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (point < SMALLEST[size] || (point >= 0xd800 && point < 0xe000) || point > 0x10ffff) {
+    return {NOT_UTF8 + lead, 1};
   }
   return {point, size};
 }
@@ -161,7 +167,7 @@ std::string nameOf(char32_t point, std::string_view bytes) {
       return std::string(k.name) + " (" + point16 + ")";
     }
   }
-  if (point < 0x20 || point == 0x7f) {
+  if (point < 0x20 || (point >= 0x7f && point < 0xa0)) {
     return "a control character (" + point16 + ")";
   }
   return "the non-ASCII character \"" + std::string(bytes) + "\" (" + point16 + ")";

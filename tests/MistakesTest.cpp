@@ -55,7 +55,7 @@ TEST(Mistakes, AreWarnedAboutAndKeepTheirResult) {
        "a curly quote \u2018 (U+2018), a curly quote \u2019 (U+2019)", std::string(BOATS)},
       {"select(Boats, EQ(color, Red))\n" + course, "only in letter case", std::string(BOATS)},
       {"select(Boats, EQ(color, green))\n" + course,
-       "1 of the 3 rows of its relation holds \"'green'\"", std::string(BOATS)},
+       "1 row of 3 in its relation holds \"'green'\"", std::string(BOATS)},
       {"select(Sailors, EQ(sname, 'Lubber'))\n" + course, "write Lubber to match it",
        std::string(SAILORS)},
       // Numbers that are no plain whole number, compared with an int column.
@@ -126,6 +126,28 @@ TEST(Mistakes, AreWarnedAboutAndKeepTheirResult) {
   }
 }
 
+// Inputs that look like the mistakes above and are not: no warning.
+TEST(Mistakes, LookAlikesOfThemGiveNoWarning) {
+  const struct {
+    std::string database, block;
+  } cases[] = {
+      {"select(Files, EQ(name, report.pdf))\nFiles(name char(20), size int)\nreport.pdf,10\n",
+       "(name char(20), size int)\nreport.pdf,10\n"},
+      {"select(product, EQ(id, 1))\nproduct(id int, name char(20))\n1,pen\n",
+       "(id int, name char(20))\n1,pen\n"},
+      {"R\nR(a int, b int)\n1,2\n\nS(x,y)\n", "(a int, b int)\n1,2\n"},
+      {"R\nR(a int)\n1\n\nThe table above lists ids.\n", "(a int)\n1\n"},
+      {"select(R, AND(EQ(a, 1), EQ(b, x)))\nR(a int, b char(1))\n1,y\n2,x\n",
+       "(a int, b char(1))\n"},
+      {"R\nR(a int, b char(3))\n-7,-0\n0,007\n", "(a int, b char(3))\n-7,-0\n0,007\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult outcome = run(c.database);
+    EXPECT_EQ(outcome.diagnostics, "") << c.database;
+    EXPECT_EQ(resultBlock(outcome, c.database), c.block + "\n") << c.database;
+  }
+}
+
 TEST(Mistakes, FailWithAMessageThatNamesTheCause) {
   const std::string course(COURSE);
   const struct {
@@ -133,7 +155,10 @@ TEST(Mistakes, FailWithAMessageThatNamesTheCause) {
   } cases[] = {
       {"select(GT(rating, 7), Sailors)\n" + course,
        "GT is a comparison; select takes the expression first: select(E, F)"},
-      {"select(AND(GT(rating, 7), LT(age, 50)), Sailors)\n" + course, "AND is a connective"},
+      {"select(AND(GT(rating, 7), LT(age, 50)), Sailors)\n" + course,
+       "AND is a connective; select takes the expression first"},
+      {"project(NOT(Sailors), sid)\n" + course,
+       "NOT is a connective, not an operator: a condition belongs in select(E, F)"},
       {"product(rename(Sailors, S1(a, b, c, d)), S1)\n" + course,
        "relation \"S1\" is not in the database file: it is the name rename(E, S1(...)) gives "
        "its result"},
@@ -148,7 +173,7 @@ TEST(Mistakes, FailWithAMessageThatNamesTheCause) {
       {"select(Sailors,\nGT(rating, 7))\n" + course,
        "the query must be one line: line 1 leaves this \"(\" open and line 2 closes it"},
       {"Sailors\rSailors(sid int)\r22\r", "lines end with a carriage return alone"},
-      {"\xFF\xFES\0\n\0S\0(\0a\0 \0i\0n\0t\0)\0\n\0", "UTF-16 text"},
+      {std::string("\xFF\xFES\0\n\0S\0(\0a\0 \0i\0n\0t\0)\0\n\0", 24), "UTF-16 text"},
       {std::string("S\0a\0i\0l\0o\0r\0s\0\n", 16) + course, "every other byte of its first line"},
   };
   for (const auto& c : cases) {

@@ -33,11 +33,13 @@ LineCounts expectedCounts(std::string_view line, std::uint64_t intColumns) {
 }
 
 // The lines mix what the masks tell apart (digits, "0", "-", commas, "(",
-// tabs, blanks, letters) at every length up to a few pieces of 64 bytes,
+// tabs, blanks, letters, bytes past ASCII) at every length up to a few pieces of 64 bytes,
 // so that fields, signs and leading zeros fall across every boundary.
 TEST(DataLines, CountsAndIntFieldsAgreeWithSplittingAtCommas) {
   std::mt19937 random(2026);
-  constexpr std::string_view ALPHABET = "0000111999,,,,---  a(\t+.";
+  // Bytes past 0x7f too: the vector and word ways tell digits apart
+  // differently there.
+  constexpr std::string_view ALPHABET = "0000111999,,,,---  a(\t+.\xB0\xB9\xAD\xFF";
   for (int round = 0; round < 20000; ++round) {
     std::string line;
     const std::size_t length = random() % 200;

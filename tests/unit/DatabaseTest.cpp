@@ -133,9 +133,8 @@ TEST(Database, WarnsAboutLinesThatAreAlmostCertainlyMistakes) {
        "relation \"R\", line 4 and 1 more: more fields than the relation's 1 column; the extra "
        "fields are dropped\n"},
       {"R\nR(a int)\n1\nS(b int, c char(2))\n2\n",
-       "relation \"R\", line 4: more fields than the relation's 1 column; the extra fields are "
-       "dropped\nrelation \"R\", line 4 looks like the header of another relation, but is read "
-       "as a row of \"R\": a block ends at an empty line\n"},
+       "relation \"R\", line 4 looks like the header of another relation, but is read as a row "
+       "of \"R\": a block ends at an empty line\n"},
       {"R\nR(a INT, b varchar(20), c char(0), d, e char( 5 ))\n",
        "relation \"R\", line 2: the column definition \"a INT\" is read as \"a int\"; a column "
        "type is int or char(N)\n"
