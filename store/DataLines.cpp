@@ -286,7 +286,7 @@ void DataLineChecks::Suspects::add(std::size_t row, std::string_view what) {
   }
 }
 
-DataLineChecks::DataLineChecks(const Columns& columns) : columns(columns) {
+DataLineChecks::DataLineChecks(const Columns& columns) : width(columns.size()) {
   static_assert(MAX_COLUMN <= 64, "int columns are bits of one 64-bit mask");
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (columns[i].getType() == INT_TYPE) {
@@ -300,16 +300,16 @@ void DataLineChecks::check(std::string_view line, std::size_t row, const LineCou
     blank.add(row);
     return;
   }
-  if (counts.fields == 1 && columns.size() > 1) {
+  if (counts.fields == 1 && width > 1) {
     if (const std::size_t other = line.find_first_of("\t;"); other != std::string_view::npos) {
       splitOther.add(row, line.substr(other, 1));
       return;
     }
   }
   const bool header = counts.parenthesis && looksLikeHeader(line);
-  if (counts.fields > columns.size() && !header) {
+  if (counts.fields > width && !header) {
     surplus.add(row);
-  } else if (counts.fields < columns.size() && !header) {
+  } else if (counts.fields < width && !header) {
     fewer.add(row);
   }
   if (counts.tab) {
@@ -329,11 +329,11 @@ void DataLineChecks::checkAfterEnd(std::string_view line, std::size_t row) {
   // text would read like a row of one char column.
   const std::size_t open = line.find('(');
   if (line.empty() || (open != 0 && open != std::string_view::npos) ||
-      (columns.size() == 1 && intColumns == 0)) {
+      (width == 1 && intColumns == 0)) {
     return;
   }
   if (const LineCounts counts = countsOf(line, intColumns);
-      counts.fields == columns.size() && !counts.unplainInt) {
+      counts.fields == width && !counts.unplainInt) {
     afterEnd.add(row);
   }
 }
@@ -353,7 +353,7 @@ void DataLineChecks::report(std::string_view name, Warnings& warnings,
       found.push_back({&suspects, kind, std::move(what)});
     }
   };
-  const std::string columnCount = "the relation's " + counted(columns.size(), "column");
+  const std::string columnCount = "the relation's " + counted(width, "column");
   add(WarningKind::SurplusFields, surplus,
       ": more fields than " + columnCount + "; the extra fields are dropped");
   add(WarningKind::FewerFields, fewer,

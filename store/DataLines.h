@@ -73,7 +73,7 @@ class DataLineChecks {
     void add(std::size_t row, std::string_view what = {});
   };
 
-  const Columns& columns;
+  std::size_t width;  // how many columns the relation has
   // Bit i is set when column i is an int column.
   std::uint64_t intColumns = 0;
   Suspects surplus;     // more fields than columns
