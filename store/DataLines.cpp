@@ -85,22 +85,19 @@ template <Masks (*masksOf)(const char*)>
 Masks lastMasks(std::string_view line, std::size_t at) {
   const std::size_t held = line.size() - at;
   Masks masks;
-  std::uint32_t inLine = (std::uint32_t{1} << held) - 1;
+  unsigned dropped = 0;  // bytes of the block read before `at`
   if (line.size() >= BLOCK) {
     masks = masksOf(line.data() + line.size() - BLOCK);
-    const auto dropped = static_cast<unsigned>(BLOCK - held);
-    for (std::uint32_t* mask :
-         {&masks.commas, &masks.digits, &masks.zeros, &masks.minuses, &masks.rare}) {
-      *mask >>= dropped;
-    }
+    dropped = static_cast<unsigned>(BLOCK - held);
   } else {
     char block[BLOCK] = {};
     std::memcpy(block, line.data() + at, held);
     masks = masksOf(block);
   }
+  const std::uint32_t inLine = (std::uint32_t{1} << held) - 1;
   for (std::uint32_t* mask :
        {&masks.commas, &masks.digits, &masks.zeros, &masks.minuses, &masks.rare}) {
-    *mask &= inLine;
+    *mask = (*mask >> dropped) & inLine;
   }
   return masks;
 }
