@@ -105,12 +105,18 @@ bool hasFraction(std::string_view literal) {
          !wholeNumberMeant(literal, false);
 }
 
+namespace {
+
+// The form that two texts share when they differ only in quotes around
+// them, in the case of their letters, or in how a whole number is written.
 std::string looseForm(std::string_view text) {
   if (const std::optional<std::string> number = wholeNumberMeant(text, false)) {
     return *number;
   }
   return lowerCase(unquoted(text));
 }
+
+}  // namespace
 
 LooseMatch::LooseMatch(std::string_view literal)
     : form(looseForm(literal)), number(wholeNumberMeant(literal, false).has_value()) {

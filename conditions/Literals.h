@@ -20,10 +20,6 @@ std::optional<std::string> wholeNumberMeant(std::string_view literal, bool readL
 // Whether `literal`, quotes aside, is a number with a fraction, as 35.5.
 bool hasFraction(std::string_view literal);
 
-// The form that two texts share when they differ only in quotes around
-// them, in the case of their letters, or in how a whole number is written.
-std::string looseForm(std::string_view text);
-
 // Tells the texts of the same loose form as a literal, making the form of
 // a text only when it may be a number like the literal: a select that held
 // for no row looks at every row.

@@ -271,12 +271,12 @@ void Database::readWanted(const Sink* copy) {
   for (const auto& [offset, name] : found) {
     blocks[std::string(name)] = readBlock(name, offset);
   }
-  // Its pages have been touched: the evaluation's first allocations can
-  // take them, where fresh ones would cost 11 to 15 us each. (A buffer
-  // grown for a line past 64 KiB is mapped apart and goes back whole.)
   if (copy != nullptr) {
     warnAboutSecondHeaders();
   }
+  // Its pages have been touched: the evaluation's first allocations can
+  // take them, where fresh ones would cost 11 to 15 us each. (A buffer
+  // grown for a line past 64 KiB is mapped apart and goes back whole.)
   buffer.release();
 }
 
