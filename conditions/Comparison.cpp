@@ -7,8 +7,8 @@
 
 #include "conditions/Literals.h"
 #include "driver/Keywords.h"
-#include "store/Error.h"
-#include "store/Text.h"
+#include "store/messages/Error.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "driver/ParseContext.h"
-#include "store/Diagnostics.h"
-#include "store/Row.h"
+#include "store/messages/Diagnostics.h"
+#include "conditions/Term.h"
 
 namespace raeval {
 

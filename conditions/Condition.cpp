@@ -3,8 +3,8 @@
 #include <array>
 
 #include "driver/Keywords.h"
-#include "store/Error.h"
-#include "store/Text.h"
+#include "store/messages/Error.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

@@ -7,8 +7,8 @@
 
 #include "conditions/Comparison.h"
 #include "driver/ParseContext.h"
-#include "store/Diagnostics.h"
-#include "store/Row.h"
+#include "store/messages/Diagnostics.h"
+#include "conditions/Term.h"
 
 namespace raeval {
 

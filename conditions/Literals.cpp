@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/Text.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

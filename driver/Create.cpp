@@ -12,9 +12,9 @@
 #include "operators/Rename.h"
 #include "operators/Select.h"
 #include "operators/UnionMinus.h"
-#include "store/Database.h"
-#include "store/Diagnostics.h"
-#include "store/Text.h"
+#include "store/files/Database.h"
+#include "store/messages/Diagnostics.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

@@ -6,7 +6,7 @@
 
 #include "driver/Expression.h"
 #include "driver/ParseContext.h"
-#include "store/Error.h"
+#include "store/messages/Error.h"
 
 namespace raeval {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "store/Text.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/Expression.h"
-#include "store/Diagnostics.h"
+#include "store/messages/Diagnostics.h"
 
 namespace raeval {
 

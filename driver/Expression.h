@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "store/Relation.h"
+#include "store/table/Relation.h"
 
 namespace raeval {
 

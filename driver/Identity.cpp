@@ -1,9 +1,9 @@
 #include "driver/Identity.h"
 
 #include "driver/Create.h"
-#include "store/Diagnostics.h"
-#include "store/Error.h"
-#include "store/Text.h"
+#include "store/messages/Diagnostics.h"
+#include "store/messages/Error.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "driver/Explain.h"
-#include "store/Error.h"
-#include "store/Text.h"
+#include "store/messages/Error.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "driver/Expression.h"
-#include "store/Database.h"
-#include "store/Diagnostics.h"
+#include "store/files/Database.h"
+#include "store/messages/Diagnostics.h"
 
 namespace raeval {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "driver/Create.h"
-#include "store/Text.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

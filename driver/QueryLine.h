@@ -1,8 +1,8 @@
 #pragma once
 
-#include "store/Database.h"
-#include "store/Diagnostics.h"
-#include "store/Error.h"
+#include "store/files/Database.h"
+#include "store/messages/Diagnostics.h"
+#include "store/messages/Error.h"
 
 namespace raeval {
 

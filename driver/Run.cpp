@@ -8,7 +8,7 @@
 #include "driver/Explain.h"
 #include "driver/Identity.h"
 #include "driver/QueryLine.h"
-#include "store/Text.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "store/Database.h"
-#include "store/Diagnostics.h"
-#include "store/Source.h"
+#include "store/files/Database.h"
+#include "store/messages/Diagnostics.h"
+#include "store/files/Source.h"
 
 namespace raeval {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "driver/Run.h"
-#include "store/Diagnostics.h"
-#include "store/Files.h"
-#include "store/Text.h"
+#include "store/messages/Diagnostics.h"
+#include "store/files/Files.h"
+#include "store/table/Text.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "driver/Run.h"
-#include "store/Column.h"
-#include "store/Limits.h"
-#include "store/Row.h"
-#include "store/Text.h"
+#include "store/table/Column.h"
+#include "store/table/Limits.h"
+#include "conditions/Term.h"
+#include "store/table/Text.h"
 
 namespace {
 

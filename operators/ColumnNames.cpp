@@ -1,8 +1,8 @@
 #include "operators/ColumnNames.h"
 
-#include "store/Error.h"
-#include "store/Limits.h"
-#include "store/Text.h"
+#include "store/messages/Error.h"
+#include "store/table/Limits.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

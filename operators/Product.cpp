@@ -1,7 +1,7 @@
 #include "operators/Product.h"
 
-#include "store/Error.h"
-#include "store/Limits.h"
+#include "store/messages/Error.h"
+#include "store/table/Limits.h"
 
 namespace raeval {
 

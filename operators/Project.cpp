@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "operators/ColumnNames.h"
-#include "store/Diagnostics.h"
-#include "store/Text.h"
+#include "store/messages/Diagnostics.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

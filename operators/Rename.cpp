@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "operators/ColumnNames.h"
-#include "store/Diagnostics.h"
-#include "store/Error.h"
-#include "store/Text.h"
+#include "store/messages/Diagnostics.h"
+#include "store/messages/Error.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "driver/Create.h"
-#include "store/Error.h"
-#include "store/Limits.h"
+#include "store/messages/Error.h"
+#include "store/table/Limits.h"
 
 namespace raeval {
 

@@ -18,7 +18,7 @@
 
 #include "Process.h"
 #include "driver/Run.h"
-#include "store/Files.h"
+#include "store/files/Files.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "store/Column.h"
+#include "store/table/Column.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,9 @@
 #include "TableSupport.h"
 #include "conditions/Comparison.h"
 #include "conditions/Condition.h"
-#include "store/Error.h"
-#include "store/Text.h"
+#include "conditions/Term.h"
+#include "store/messages/Error.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 namespace {
@@ -263,6 +264,29 @@ TEST_F(Evaluating, AColumnAgainstANumberKeepsTheRowsItHoldsForHoweverTheRowsAreH
           << text << " over " << form.form << ", scanned again";
     }
   }
+}
+
+TEST(Term, TermsNameColumnsOrAreLiterals) {
+  const Relation relation = testing::relationOf({"a int", "name char(20)", "a char(3)"}, "1,'Smith',x\n");
+  const Row row(relation, 0);
+  const struct {
+    std::string_view term;
+    int type;
+    std::string_view value;
+  } cases[] = {
+      {"a", 0, "1"},  // the first of two columns named a
+      {"name", 20, "'Smith'"}, {"'abc'", QUOTED_LITERAL_TYPE, "'abc'"},
+      {"42", 0, "42"},         {"", 0, ""},
+      {"A", 0, "A"},           {"nam", 0, "nam"},
+  };
+  for (const auto& c : cases) {
+    Term term(c.term);
+    term.resolve(relation.getColumns());
+    EXPECT_EQ(term.getType(), c.type) << c.term;
+    EXPECT_EQ(term.textIn(row), c.value) << c.term;
+    EXPECT_EQ(term.numberOf(term.textIn(row)), toInteger(c.value)) << c.term;
+  }
+  EXPECT_EQ(row[2], "x");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "store/DataLines.h"
+#include "store/files/DataLines.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "store/Text.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 namespace {

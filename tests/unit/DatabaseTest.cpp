@@ -1,4 +1,4 @@
-#include "store/Database.h"
+#include "store/files/Database.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "store/Error.h"
+#include "store/messages/Error.h"
 
 namespace raeval {
 namespace {

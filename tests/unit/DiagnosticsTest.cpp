@@ -1,4 +1,4 @@
-#include "store/Diagnostics.h"
+#include "store/messages/Diagnostics.h"
 
 #include <gtest/gtest.h>
 

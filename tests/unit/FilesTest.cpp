@@ -1,4 +1,4 @@
-#include "store/Files.h"
+#include "store/files/Files.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "store/Block.h"
-#include "store/Relation.h"
+#include "store/table/Block.h"
+#include "store/table/Relation.h"
 
 namespace raeval::testing {
 

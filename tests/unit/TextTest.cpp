@@ -1,4 +1,4 @@
-#include "store/Text.h"
+#include "store/table/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "store/Diagnostics.h"
+#include "store/messages/Diagnostics.h"
 
 #include <algorithm>
 #include <functional>
 #include <numeric>
 
-#include "store/Text.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

@@ -1,4 +1,4 @@
-#include "store/Row.h"
+#include "store/table/Block.h"
 
 #include <gtest/gtest.h>
 
@@ -129,98 +129,6 @@ TEST(Block, FindsEveryLine) {
   const auto block = blockOf({"a int"}, "1\r\n2\n3");
   EXPECT_EQ(fieldsOf(*block, 1), Fields{"2"});
   EXPECT_EQ(fieldsOf(*block, 2), Fields{"3"});
-}
-
-TEST(Row, TermsNameColumnsOrAreLiterals) {
-  const Relation relation = relationOf({"a int", "name char(20)", "a char(3)"}, "1,'Smith',x\n");
-  const Row row(relation, 0);
-  const struct {
-    std::string_view term;
-    int type;
-    std::string_view value;
-  } cases[] = {
-      {"a", 0, "1"},  // the first of two columns named a
-      {"name", 20, "'Smith'"}, {"'abc'", QUOTED_LITERAL_TYPE, "'abc'"},
-      {"42", 0, "42"},         {"", 0, ""},
-      {"A", 0, "A"},           {"nam", 0, "nam"},
-  };
-  for (const auto& c : cases) {
-    Term term(c.term);
-    term.resolve(relation.getColumns());
-    EXPECT_EQ(term.getType(), c.type) << c.term;
-    EXPECT_EQ(term.textIn(row), c.value) << c.term;
-    EXPECT_EQ(term.numberOf(term.textIn(row)), toInteger(c.value)) << c.term;
-  }
-  EXPECT_EQ(row[2], "x");
-}
-
-TEST(Rows, AreEqualWhenTheirTextsAre) {
-  const Relation relation = relationOf({"a int", "b int"}, "1,5\n1,5\n1,05\n1\n1,5,x\n");
-  EXPECT_TRUE(sameTexts(relation, 0, 1));
-  EXPECT_FALSE(sameTexts(relation, 0, 2));
-  EXPECT_FALSE(sameTexts(relation, 0, 3));
-  EXPECT_TRUE(sameTexts(relation, 0, 4));
-  EXPECT_EQ(hashTexts(relation, 0), hashTexts(relation, 4));
-}
-
-// Rows are compared by their lines' bytes where those are the same, and
-// field by field otherwise: both ways give equal texts, whether or not the
-// lines differ past the fields read.
-TEST(Rows, AreEqualWhetherOrNotTheirBytesAre) {
-  const struct {
-    std::string_view lines;         // two rows of columns a and b
-    std::vector<std::size_t> kept;  // the columns compared, as a project keeps them
-    bool same;
-  } cases[] = {
-      {"1,x\n1,x\n", {0, 1}, true},   {"1,x\n1,y\n", {0}, true},
-      {"1,x\n1,y\n", {1}, false},     {"1,x\n1,xy\n", {0, 1}, false},
-      {"1,xy\n1,x\n", {0, 1}, false}, {"1,x\n1,x,z\n", {0, 1}, true},
-      {"1,x,z\n1,x\n", {0, 1}, true}, {" 1 ,x\n1, x \n", {0, 1}, true},
-      {"1,x\n11,x\n", {0}, false},    {"1,\n1,\n", {1, 0}, true},
-      {"1,x\r\n1,x\n", {0, 1}, true}, {"07,x\n7,x\n", {1, 0}, false},
-  };
-  for (const auto& c : cases) {
-    Relation relation = relationOf({"a int", "b char(5)"}, c.lines);
-    relation.keepColumns(c.kept);
-    EXPECT_EQ(sameTexts(relation, 0, 1), c.same) << c.lines;
-    EXPECT_EQ(sameTexts(relation, 1, 0), c.same) << c.lines;
-  }
-  // Rows of two layouts, a union's: read field by field.
-  const Relation both =
-      Relation::concatenate(relationOf({"a int"}, "1\n"), relationOf({"b int"}, "1\n"));
-  EXPECT_TRUE(sameTexts(both, 0, 1));
-}
-
-TEST(Rows, OrderIsTotalAndTyped) {
-  const struct {
-    bool ints;
-    std::string_view lines;  // two rows: is the first less than the second?
-    bool less;
-  } cases[] = {
-      {true, "9,0\n10,0\n", true},
-      {true, "10,0\n9,0\n", false},
-      {false, "10,0\n9,0\n", true},
-      {false, "B,0\nb,0\n", true},
-      {false, "ab,0\nabc,0\n", true},
-      {true, "-3,0\n2,0\n", true},
-      {true, "1,9\n1,10\n", true},
-      // Equal values written differently: the first differing text decides.
-      {true, "1,07\n1,7\n", true},
-      {true, "1,7\n1,07\n", false},
-      {true, "07,1\n7,1\n", true},
-      {true, "7,1\n07,1\n", false},
-      {true, "0,1\nabc,1\n", true},
-      {true, "1,2\n1,2\n", false},
-  };
-  for (const auto& c : cases) {
-    const Relation relation = c.ints ? relationOf({"a int", "b int"}, c.lines)
-                                     : relationOf({"a char(5)", "b char(5)"}, c.lines);
-    EXPECT_EQ(relation.compare(0, 1) < 0, c.less) << c.lines;
-    // Totality: of two rows that differ, exactly one is less.
-    if (!sameTexts(relation, 0, 1)) {
-      EXPECT_NE(relation.compare(0, 1) < 0, relation.compare(1, 0) < 0) << c.lines;
-    }
-  }
 }
 
 }  // namespace

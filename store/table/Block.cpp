@@ -1,12 +1,12 @@
-#include "store/Block.h"
+#include "store/table/Block.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "store/Bytes.h"
-#include "store/Error.h"
-#include "store/Text.h"
+#include "store/table/Bytes.h"
+#include "store/messages/Error.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

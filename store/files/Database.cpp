@@ -1,13 +1,13 @@
-#include "store/Database.h"
+#include "store/files/Database.h"
 
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
-#include "store/DataLines.h"
-#include "store/Error.h"
-#include "store/Limits.h"
-#include "store/Text.h"
+#include "store/files/DataLines.h"
+#include "store/messages/Error.h"
+#include "store/table/Limits.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

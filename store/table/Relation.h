@@ -9,10 +9,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "store/Block.h"
-#include "store/Column.h"
-#include "store/Source.h"
-#include "store/Text.h"
+#include "store/table/Block.h"
+#include "store/table/Column.h"
+#include "store/files/Source.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

@@ -1,4 +1,4 @@
-#include "store/Source.h"
+#include "store/files/Source.h"
 
 #include <algorithm>
 #include <cstring>

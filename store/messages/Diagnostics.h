@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "store/Error.h"
+#include "store/messages/Error.h"
 
 namespace raeval {
 

@@ -1,4 +1,4 @@
-#include "store/Files.h"
+#include "store/files/Files.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -14,8 +14,8 @@
 #include <cstring>
 #include <random>
 
-#include "store/Error.h"
-#include "store/Text.h"
+#include "store/messages/Error.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

@@ -5,32 +5,16 @@
 #include <optional>
 #include <string_view>
 
-#include "store/Column.h"
-#include "store/Relation.h"
-#include "store/Text.h"
+#include "store/table/Column.h"
+#include "store/table/Relation.h"
+#include "store/table/Row.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 
 // The type of a quoted literal: it never equals a column's type but that of
 // a char(30) column.
 inline constexpr int QUOTED_LITERAL_TYPE = 30;
-
-// One row of a relation, seen through it: a view that is valid while the
-// relation lives and its rows stay in place, as while an operator tests or
-// writes them. It knows no column names: what a name means is told by the
-// column list that the caller holds.
-class Row {
- public:
-  Row(const Relation& relation, std::size_t index) : fields(relation, index) {}
-
-  // The field of column `column`.
-  std::string_view operator[](std::size_t column) const { return fields[column]; }
-
- private:
-  // A condition asks for a few fields, some of them often: each is cut out
-  // of its line once.
-  mutable Relation::Reader fields;
-};
 
 // A term of a condition, as written in the query, and as it stands for the
 // rows of a relation once resolved against its columns. A term that names a

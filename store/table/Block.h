@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "store/Column.h"
-#include "store/Limits.h"
-#include "store/Source.h"
-#include "store/Text.h"
+#include "store/table/Column.h"
+#include "store/table/Limits.h"
+#include "store/files/Source.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

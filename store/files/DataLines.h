@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "store/Column.h"
-#include "store/Diagnostics.h"
+#include "store/table/Column.h"
+#include "store/messages/Diagnostics.h"
 
 namespace raeval {
 

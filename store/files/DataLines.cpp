@@ -1,4 +1,4 @@
-#include "store/DataLines.h"
+#include "store/files/DataLines.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,9 +8,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "store/Bytes.h"
-#include "store/Limits.h"
-#include "store/Text.h"
+#include "store/table/Bytes.h"
+#include "store/table/Limits.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/Source.h"
+#include "store/files/Source.h"
 
 namespace raeval {
 

@@ -1,4 +1,4 @@
-#include "store/Relation.h"
+#include "store/table/Relation.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "store/Text.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

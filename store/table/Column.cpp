@@ -1,10 +1,10 @@
-#include "store/Column.h"
+#include "store/table/Column.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
-#include "store/Text.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 

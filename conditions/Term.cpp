@@ -1,4 +1,4 @@
-#include "store/Row.h"
+#include "conditions/Term.h"
 
 namespace raeval {
 

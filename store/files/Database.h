@@ -9,11 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "store/Block.h"
-#include "store/DataLines.h"
-#include "store/Diagnostics.h"
-#include "store/Relation.h"
-#include "store/Source.h"
+#include "store/table/Block.h"
+#include "store/files/DataLines.h"
+#include "store/messages/Diagnostics.h"
+#include "store/table/Relation.h"
+#include "store/files/Source.h"
 
 namespace raeval {
 

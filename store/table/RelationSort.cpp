@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "store/Relation.h"
-#include "store/Text.h"
+#include "store/table/Relation.h"
+#include "store/table/Text.h"
 
 // Sorting rows, a column at a time.
 //
