@@ -135,7 +135,7 @@ std::optional<std::string_view> Block::fieldsAsWritten(std::size_t line, std::si
   return fields;
 }
 
-const std::vector<std::int64_t>* Block::numbersOf(std::size_t column) const {
+std::shared_ptr<const std::vector<std::int64_t>> Block::numbersOf(std::size_t column) const {
   if (numbers.empty()) {
     numbers.resize(getM());
   }
@@ -143,13 +143,15 @@ const std::vector<std::int64_t>* Block::numbersOf(std::size_t column) const {
   if (++known.scans < 2) {
     return nullptr;
   }
-  if (known.values.size() != getN()) {
-    known.values.reserve(getN());
+  if (known.values == nullptr) {
+    auto values = std::make_shared<std::vector<std::int64_t>>();
+    values->reserve(getN());
     for (std::size_t line = 0; line < getN(); ++line) {
-      known.values.push_back(toInteger(field(line, column)));
+      values->push_back(toInteger(field(line, column)));
     }
+    known.values = std::move(values);
   }
-  return &known.values;
+  return known.values;
 }
 
 std::string_view Block::Cursor::cut(std::size_t column) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -55,7 +56,9 @@ class Block {
   // level: from the second scan on, the numbers are read once and kept, 8
   // bytes a line, which a single scan would pay for in fresh pages and not
   // use again.
-  const std::vector<std::int64_t>* numbersOf(std::size_t column) const;
+  // Shared, so that a reader of them keeps them whatever the block is
+  // asked for later.
+  std::shared_ptr<const std::vector<std::int64_t>> numbersOf(std::size_t column) const;
 
   // Data line `line` without its line end. Inline, as the cursor's
   // constructor: a relation reaches a line for every comparison of a sort.
@@ -71,11 +74,18 @@ class Block {
 
   // The fields of one data line, as field() gives them, cut as far as they
   // are asked for and no further: comparing rows mostly needs only the
-  // first few. Its arrays are left uninitialised, so making one is cheap.
+  // first few. Made without clearing its arrays, so that making one costs
+  // nothing until it is opened on a line.
   class Cursor {
    public:
+    Cursor() = default;
+    Cursor(const Block& block, std::size_t line) { open(block, line); }
     // As in field(), the line is not trimmed: its fields are.
-    Cursor(const Block& block, std::size_t line) : text(block.lineText(line)) {}
+    void open(const Block& block, std::size_t line) {
+      text = block.lineText(line);
+      next = 0;
+      found = 0;
+    }
     std::string_view operator[](std::size_t column) {
       return column < found ? foundField(column) : cut(column);
     }
@@ -97,8 +107,8 @@ class Block {
     std::string_view cut(std::size_t column);
 
     std::string_view text;
-    std::size_t next = 0;   // where the next field begins; past the text after the last
-    std::size_t found = 0;  // fields cut so far
+    std::size_t next;   // where the next field begins; past the text after the last
+    std::size_t found;  // fields cut so far
     std::uint32_t starts[MAX_COLUMN];
     std::uint32_t ends[MAX_COLUMN];
   };
@@ -112,7 +122,7 @@ class Block {
   // What numbersOf knows of each field, once it has been asked.
   struct Numbers {
     unsigned scans = 0;
-    std::vector<std::int64_t> values;
+    std::shared_ptr<const std::vector<std::int64_t>> values;
   };
   mutable std::vector<Numbers> numbers;
 };

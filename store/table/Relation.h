@@ -6,11 +6,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "store/table/Block.h"
 #include "store/table/Column.h"
+#include "store/table/RowForms.h"
 #include "store/files/Source.h"
 #include "store/table/Text.h"
 
@@ -20,17 +21,16 @@ namespace raeval {
 //
 // Why: on this machine kind a fresh 4 KiB page of memory costs 11 to 15 us,
 // more than reading 40 KiB from the page cache, so what a relation touches
-// is what it costs. A row is a few line numbers, four bytes each: one for
-// each block its fields come from (one for a relation of the database, two
-// for a product of two, ...). The fields are cut out of those lines when
-// they are asked for, and become text only when the result is written. So a
-// select keeps row numbers, a product pairs them, a project or rename
-// changes only which field of which line a column is, and a relation of
-// 10000 rows costs 40 KiB, whatever its width. Nothing here points into a
-// relation from outside: blocks are shared, rows are numbers.
+// is what it costs. A row is a few line numbers (see RowForms.h), and its
+// fields are cut out of those lines when they are asked for, becoming text
+// only when the result is written. So a select keeps row numbers, a product
+// pairs them, a project or rename changes only which field of which line a
+// column is, and a relation of 10000 rows costs 40 KiB, whatever its width.
+// The blocks are shared, and live as long as any relation that reads them;
+// the readers below are views of one relation, valid while it is unchanged.
 //
 // The rows of one relation may come from blocks laid out differently (the
-// two operands of a union): each row then also holds the number of its
+// two operands of a union): each row then also has the number of its
 // layout, the map from its columns to fields.
 class Relation {
   struct FieldSource;
@@ -50,13 +50,7 @@ class Relation {
   // getM counts the columns, getN the rows.
   std::size_t getM() const { return columns.size(); }
   std::size_t getN() const {
-    if (rows == Rows::CELLS) {
-      return stride() == 0 ? 0 : cells.size() / stride();
-    }
-    if (rows == Rows::STACKED) {
-      return lower.firstRow + rowsOf(lower.grid);
-    }
-    return rowsOf(grid);
+    return std::visit([](const auto& form) { return form.rows(); }, rows);
   }
 
   const Columns& getColumns() const { return columns; }
@@ -80,7 +74,7 @@ class Relation {
     std::string_view operator[](std::size_t column) {
       const FieldSource source = layout.columnSources[column];
       if (source.slot < CURSORS && (made & (1u << source.slot)) != 0) {
-        return cursor(source.slot)[source.field];
+        return cursors[source.slot][source.field];
       }
       return firstOfItsLine(source, column);
     }
@@ -92,9 +86,6 @@ class Relation {
     bool sameBytesIn(std::size_t other);
 
    private:
-    Block::Cursor& cursor(std::size_t slot) {
-      return *std::launder(reinterpret_cast<Block::Cursor*>(storage[slot]));
-    }
     // A field whose line has no cursor yet: it is made, unless the field
     // is a padded column's or its slot is past the cursors.
     std::string_view firstOfItsLine(FieldSource source, std::size_t column);
@@ -103,14 +94,13 @@ class Relation {
     // slots (products of many) cut the rest a field at a time. The cursors
     // are made when first asked for, in storage left uninitialised: a
     // reader is made for every comparison of a sort, and clearing the
-    // storage would cost more than the comparison.
+    // cursors would cost more than the comparison.
     static constexpr std::size_t CURSORS = 4;
-    static_assert(std::is_trivially_destructible_v<Block::Cursor>);
     const Relation& relation;
     std::size_t row;
     const Layout& layout;
-    unsigned made = 0;  // one bit for each cursor made
-    alignas(Block::Cursor) unsigned char storage[CURSORS][sizeof(Block::Cursor)];
+    unsigned made = 0;  // one bit for each cursor opened
+    Block::Cursor cursors[CURSORS];
   };
 
   // The fields of one column, row by row, as field() gives them, while the
@@ -165,7 +155,7 @@ class Relation {
         return relation.positionsWhere(
             [&](std::size_t row) { return holds(byLine[lines[row * step]]); });
       }
-      if (relation.rows == Rows::LINES) {
+      if (std::holds_alternative<BlockLines>(relation.rows)) {
         return relation.positionsWhere([&](std::size_t row) { return holds(byLine[row]); });
       }
       return std::nullopt;
@@ -186,7 +176,7 @@ class Relation {
     const Block* block = nullptr;
     std::size_t slot = 0;
     std::size_t fieldOfLine = 0;
-    const std::vector<std::int64_t>* numbers = nullptr;
+    std::shared_ptr<const std::vector<std::int64_t>> numbers;
   };
 
   // The positions of the rows for which `holds(position)` is true, in order.
@@ -265,36 +255,33 @@ class Relation {
     auto operator<=>(const Layout&) const = default;
   };
 
-  // Numbers stored per row: the layout, when there is more than one, then
-  // one line number per slot.
+  // Whether rows differ in layout, and so each row has a layout number.
   bool storesLayouts() const { return layouts.size() > 1; }
-  // Whether the rows are a grid's (see `grid`), under one layout.
-  bool isGrid() const { return rows == Rows::LINES || rows == Rows::GRID; }
-  std::size_t stride() const { return width + (storesLayouts() ? 1 : 0); }
+  std::size_t slotCount() const {
+    return std::visit([](const auto& form) { return form.slots(); }, rows);
+  }
   std::uint32_t layoutNumber(std::size_t row) const {
     if (!storesLayouts()) {
       return 0;
     }
-    return rows == Rows::STACKED ? lower.layoutOf(row) : cells[row * stride()];
+    return std::visit([row](const auto& form) { return form.layoutOf(row); }, rows);
   }
   const Layout& layoutOf(std::size_t row) const { return layouts[layoutNumber(row)]; }
-  // Always inlined: a reader reaches a line through it for every row it
-  // reads, and left to itself the compiler stopped inlining it once it had
-  // four forms to tell apart (project: 0.27 million more instructions).
+  // Always inlined, a switch rather than std::visit: a reader reaches a
+  // line through it for every row it reads, and a call there cost more than
+  // the line's reading.
   [[gnu::always_inline]] std::uint32_t lineOf(std::size_t row, std::size_t slot) const {
-    if (rows == Rows::LINES) {
-      return static_cast<std::uint32_t>(row);
+    switch (rows.index()) {
+      case 0:
+        return std::get_if<0>(&rows)->lineOf(row, slot);
+      case 1:
+        return std::get_if<1>(&rows)->lineOf(row, slot);
+      case 2:
+        return std::get_if<2>(&rows)->lineOf(row, slot);
+      default:
+        return std::get_if<3>(&rows)->lineOf(row, slot);
     }
-    if (rows == Rows::CELLS) {
-      return cells[row * stride() + (storesLayouts() ? 1 : 0) + slot];
-    }
-    if (rows == Rows::GRID) {
-      return grid[slot].lineOf(row);
-    }
-    return stackedLineOf(row, slot);
   }
-  // lineOf for stacked rows, apart: the other forms are read far more often.
-  std::uint32_t stackedLineOf(std::size_t row, std::size_t slot) const;
   // Columns that come from consecutive fields of one line, in order: a row
   // writes them as that line's text when it stands as written.
   struct Span {
@@ -319,58 +306,16 @@ class Relation {
   KeptLayouts layoutsKeptBy(const std::vector<std::uint32_t>& positions) const;
   // Keeps only those layouts (or the first, for none kept).
   void keepLayouts(const KeptLayouts& kept);
-  // Appends row `row` of `from`, whose layouts were adopted as `layoutMap`.
-  void appendRow(const Relation& from, std::size_t row,
-                 const std::vector<std::uint32_t>& layoutMap);
+  // Appends the rows of `from`, whose layouts were adopted as `layoutMap`,
+  // to `cells`.
+  void appendRows(Cells& cells, const Relation& from,
+                  const std::vector<std::uint32_t>& layoutMap) const;
 
   std::string name;
   Columns columns;
   std::vector<std::shared_ptr<const Block>> blocks;
   std::vector<Layout> layouts;
-  std::size_t width = 0;  // slots per row
-  std::vector<std::uint32_t> cells;
-  // The rows of a block, or of a product of blocks, before any row is kept
-  // or reordered, are every combination of a line of each slot's block, in
-  // order, the first slot's outermost. `grid` then describes them, a slot
-  // each, and `cells` need not spell them out: a product of two relations
-  // of 100 rows would store 80 KiB, 20 fresh pages, only to be written or
-  // mostly dropped by a select.
-  enum class Rows : std::uint8_t {
-    LINES,  // a grid of one slot: row k is line k, read without dividing
-    GRID,
-    STACKED,  // the rows of `grid`, then those of `lower`
-    CELLS,    // in `cells`; `grid` is empty
-  };
-  Rows rows = Rows::CELLS;
-  // In four bytes, as row positions are everywhere: a 64-bit division
-  // takes several times as long as a 32-bit one here, and lineOf divides
-  // twice for every slot of every row read. A grid that has rows has at
-  // most MAX_ROW (a product is checked before it is made); in one without
-  // rows (a product with an empty operand) rowsPerLine may wrap, but no row
-  // of it is ever read.
-  struct GridSlot {
-    std::uint32_t lines;        // of the slot's block
-    std::uint32_t rowsPerLine;  // rows that share a line: the later slots' lines multiplied
-    std::uint32_t lineOf(std::size_t row) const {
-      return static_cast<std::uint32_t>(row) / rowsPerLine % lines;
-    }
-  };
-  static std::size_t rowsOf(const std::vector<GridSlot>& grid) {
-    return std::size_t{grid[0].lines} * grid[0].rowsPerLine;
-  }
-  std::vector<GridSlot> grid;
-  // A concatenation of two grids (a union or difference of relations of the
-  // database, before it keeps its rows) stacks the second under the first,
-  // each under its one layout. Spelled out in cells, its rows would take two
-  // numbers each: 80 KiB, 20 fresh pages, for two operands of 5000 rows
-  // that are sorted and then mostly dropped.
-  struct Lower {
-    std::size_t firstRow = 0;           // the first row of the second grid
-    std::uint32_t layouts[2] = {0, 0};  // of the first grid's rows and of the second's
-    std::vector<GridSlot> grid;
-    std::uint32_t layoutOf(std::size_t row) const { return layouts[row < firstRow ? 0 : 1]; }
-  };
-  Lower lower;
+  RowForm rows = Cells{};  // which lines each row is made of
 };
 
 }  // namespace raeval

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <numeric>
 #include <cstdint>
 #include <stdexcept>
 #include <utility>
@@ -253,6 +254,12 @@ Relation::Sorted Relation::sortPositions(std::vector<std::uint32_t> positions) c
         });
   }
   return {std::move(positions), std::move(repeatsPrevious)};
+}
+
+void Relation::bubbleSort() {
+  std::vector<std::uint32_t> order(getN());
+  std::iota(order.begin(), order.end(), 0);
+  keepRows(sortPositions(std::move(order)).positions);
 }
 
 }  // namespace raeval

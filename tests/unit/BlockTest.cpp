@@ -111,7 +111,7 @@ TEST(Block, GivesConsecutiveFieldsOfLongLinesAsWritten) {
 TEST(Block, KeepsAFieldsNumbersFromItsSecondScan) {
   const auto block = blockOf({"a int", "b int"}, "7,1\n07, -2 \nx,9\n1,99999999999999999999\n+5\n");
   EXPECT_EQ(block->numbersOf(1), nullptr);
-  const std::vector<std::int64_t>* numbers = block->numbersOf(1);
+  const auto numbers = block->numbersOf(1);
   ASSERT_NE(numbers, nullptr);
   EXPECT_EQ(*numbers,
             (std::vector<std::int64_t>{1, -2, 9, std::numeric_limits<std::int64_t>::max(), 0}));
