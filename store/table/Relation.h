@@ -69,9 +69,9 @@ class Relation {
   class Reader {
    public:
     Reader(const Relation& relation, std::size_t row);
-    // Inline for a field of a line already being cut, the usual case: a
-    // sort, a condition and a write ask for one field after another.
-    std::string_view operator[](std::size_t column) {
+    // Always inlined, for a field of a line already being cut, the usual
+    // case: a sort, a condition and a write ask for one field after another.
+    [[gnu::always_inline]] std::string_view operator[](std::size_t column) {
       const FieldSource source = layout.columnSources[column];
       if (source.slot < CURSORS && (made & (1u << source.slot)) != 0) {
         return cursors[source.slot][source.field];
