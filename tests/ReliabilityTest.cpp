@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -91,6 +93,68 @@ TEST(Interruption, ASignalLeavesTheOldResultAndNothingElse) {
       }
       EXPECT_EQ(filesIn(folder.get()), (std::set<std::string>{"db", "out"})) << at;
     }
+  }
+}
+
+// The file that run `pid` writes in `folder`, once it has opened one: the
+// path that /proc shows for it, which for an unnamed file is "#INODE
+// (deleted)". Nothing when the run ends first; `status` is then its status.
+std::optional<fs::path> awaitResultFile(pid_t pid, const fs::path& folder, int& status) {
+  const fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+  const fs::path real = fs::canonical(folder);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+      const fs::path file = fs::read_symlink(entry.path(), error);
+      if (!error && file.parent_path() == real && file.filename() != "db") {
+        return file;
+      }
+    }
+    sched_yield();
+  }
+  return std::nullopt;
+}
+
+// The signals above, each sent once the run is seen writing its result:
+// the moment that the delays above aim at, but reach only as the machine's
+// speed allows (a sanitizer build has not opened its result by then). The
+// temporary goes, named or not, and the old result stays.
+TEST(Interruption, ASignalWhileTheResultIsWrittenRemovesItsTemporary) {
+  const TemporaryFolder folder;
+  const std::string database = largeDatabase(20);
+  writeAll(folder / "db", database);
+  const std::string old = "the old result\n";
+  const std::string complete = run(database).result;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    // A run may end before it is seen writing, or between being seen and
+    // the signal: then it is run again.
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+      writeAll(folder / "out", old);
+      const pid_t pid = startRaeval(folder / "db", folder / "out");
+      int status = 0;
+      const std::optional<fs::path> temporary = awaitResultFile(pid, folder.get(), status);
+      if (temporary) {
+        kill(pid, signal);
+        waitpid(pid, &status, 0);
+      }
+      const std::string at = "signal " + std::to_string(signal) + ", attempt " +
+                             std::to_string(attempt) + ", writing " +
+                             (temporary ? temporary->string() : std::string("nothing seen"));
+      const std::string result = readAll(folder / "out");
+      caught = temporary && WIFSIGNALED(status) && result == old;
+      if (caught) {
+        EXPECT_EQ(WTERMSIG(status), signal) << at;
+#ifdef RAEVAL_POSIX_ONLY
+        // Such a build writes no unnamed file: the signal has a file to remove.
+        EXPECT_TRUE(temporary->filename().string().starts_with(".out.raeval-")) << at;
+#endif
+      } else {
+        EXPECT_TRUE(result == complete) << at << ": a result of " << result.size() << " bytes";
+      }
+      EXPECT_EQ(filesIn(folder.get()), (std::set<std::string>{"db", "out"})) << at;
+    }
+    EXPECT_TRUE(caught) << "signal " << signal << ": no run was seen writing its result";
   }
 }
 

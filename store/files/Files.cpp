@@ -226,6 +226,7 @@ OutputFile::OutputFile(std::string path) : path(std::move(path)) {
     existing = status;
     replaces = true;
   }
+#ifndef RAEVAL_POSIX_ONLY
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const int descriptor = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (descriptor >= 0) {
@@ -241,13 +242,16 @@ OutputFile::OutputFile(std::string path) : path(std::move(path)) {
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     fail(errno);
   }
+#endif
   nameTemporary(true);
 }
 
 void OutputFile::nameTemporary(bool open) {
   std::random_device seed;
   std::mt19937_64 random(seed());
+#ifndef RAEVAL_POSIX_ONLY
   const std::string unnamedFile = "/proc/self/fd/" + std::to_string(fileno(file.get()));
+#endif
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = target.filename().string();
     name.insert(0, 1, '.');
@@ -261,8 +265,10 @@ void OutputFile::nameTemporary(bool open) {
       file.reset(std::fopen(candidate.c_str(), "wbx"));
       made = file != nullptr;
     } else {
+#ifndef RAEVAL_POSIX_ONLY
       made = linkat(AT_FDCWD, unnamedFile.c_str(), AT_FDCWD, candidate.c_str(),
                     AT_SYMLINK_FOLLOW) == 0;
+#endif
     }
     if (made) {
       temporary = candidate;

@@ -52,13 +52,14 @@ bool sameFile(const std::string& first, const std::string& second);
 // regular file (or a path that does not exist yet) is written as an unnamed
 // file in its folder, which is given a name only by commit(): linked as a
 // temporary, then renamed over the target. Where the file system has no
-// unnamed files, it is written as a named temporary from the start, which
-// the destructor, or a fatal signal (see handleSignals), removes
-// when it is not committed. Other files (a terminal, a pipe, /dev/null) are
-// written to directly. An existing file is replaced only where writing it
-// in place would be allowed, and the replacement keeps its mode and, where
-// the process may set them, its owner and group. Failures are Errors naming
-// the path and the reason.
+// unnamed files, and always in a build with RAEVAL_POSIX_ONLY (unnamed files
+// and their linking through /proc are Linux's own), it is written as a
+// named temporary from the start, which the destructor, or a fatal signal
+// (see handleSignals), removes when it is not committed. Other files (a
+// terminal, a pipe, /dev/null) are written to directly. An existing file is
+// replaced only where writing it in place would be allowed, and the
+// replacement keeps its mode and, where the process may set them, its owner
+// and group. Failures are Errors naming the path and the reason.
 class OutputFile {
  public:
   explicit OutputFile(std::string path);
