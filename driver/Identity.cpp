@@ -8,11 +8,19 @@
 namespace raeval {
 
 Identity::Identity(std::string_view name, ParseContext& context)
-    : name(name), database(context.getDatabase()) {
+    : name(name), catalog(context.getCatalog()) {
   if (name.empty()) {
     throw Error("a relation name is missing", name);
   }
-  context.getDatabase().want(name, name);
+  context.getCatalog().want(name, name);
+}
+
+Relation Identity::apply(Relation&& /*none*/) const {
+  std::optional<Relation> relation = catalog.relation(name);
+  if (!relation) {
+    throw Error("relation " + quote(name) + " is not at hand", name);
+  }
+  return *std::move(relation);
 }
 
 namespace {
@@ -32,13 +40,13 @@ bool isRenameResult(std::string_view name, std::string_view queryLine) {
 
 }  // namespace
 
-Error missingRelation(std::string_view place, Database& database) {
+Error missingRelation(std::string_view place, std::string_view queryLine, Catalog& catalog) {
   // A name that begins with an operator ("select R") is most likely an
   // operator without its "(".
   if (std::optional<Error> missing = missingParenthesis(place)) {
     return *std::move(missing);
   }
-  if (isRenameResult(place, database.getQueryLine())) {
+  if (isRenameResult(place, queryLine)) {
     return Error("relation " + quote(place) +
                      " is not in the database file: it is the name rename(E, " +
                      std::string(place) +
@@ -47,7 +55,7 @@ Error missingRelation(std::string_view place, Database& database) {
                  place);
   }
   return Error("relation " + quote(place) + " is not in the database file" +
-                   didYouMean(place, database.relationNames()),
+                   didYouMean(place, catalog.relationNames()),
                place);
 }
 

@@ -10,9 +10,9 @@
 
 namespace raeval {
 
-ParseContext::ParseContext(Database& database, std::string_view queryLine, std::string& output,
+ParseContext::ParseContext(Catalog& catalog, std::string_view queryLine, std::string& output,
                            Warnings& warnings)
-    : database(database), line(queryLine), output(output), warnings(warnings) {
+    : catalog(catalog), line(queryLine), output(output), warnings(warnings) {
   if (line.size() >= std::numeric_limits<Offset>::max()) {
     throw Error("the query line is longer than 4 GiB");
   }

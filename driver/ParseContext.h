@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "driver/Expression.h"
-#include "store/files/Database.h"
+#include "store/table/Catalog.h"
 #include "store/messages/Diagnostics.h"
 
 namespace raeval {
@@ -37,7 +37,7 @@ inline constexpr int MAX_NESTING = 1000;
 // connectives, comparisons); the tables are the only lists of keywords.
 // Blanks are the space character alone, and quotes protect nothing.
 //
-// What parsing one query line needs: the database that relation names are
+// What parsing one query line needs: the catalog that relation names are
 // looked up in, the line itself with an index of its parentheses and commas,
 // the text for standard output and the run's warnings. Every text handed to
 // create, condCreate and compCreate is a view into the line, which outlives
@@ -47,10 +47,10 @@ class ParseContext {
   // Standard output goes to `output`, so that it is there whatever stops
   // the run. An Error at the first "(" or ")" that has no partner, or when
   // the line is longer than its four-byte offsets reach.
-  ParseContext(Database& database, std::string_view queryLine, std::string& output,
+  ParseContext(Catalog& catalog, std::string_view queryLine, std::string& output,
                Warnings& warnings);
 
-  Database& getDatabase() const { return database; }
+  Catalog& getCatalog() const { return catalog; }
   Warnings& getWarnings() const { return warnings; }
 
   // Records the evaluation of every node in `explanation` (--explain).
@@ -139,7 +139,7 @@ class ParseContext {
   // The parenthesis depth after reading the line up to `offset`.
   Offset depthAt(Offset offset) const;
 
-  Database& database;
+  Catalog& catalog;
   std::string_view line;
   // Every comma of the line as (depth, offset), sorted.
   std::vector<std::pair<Offset, Offset>> commas;

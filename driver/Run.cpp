@@ -58,7 +58,7 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
         database.readWanted();
       }
       if (const std::optional<std::string_view> missing = database.firstMissing()) {
-        throw missingRelation(*missing, database);
+        throw missingRelation(*missing, queryLine, database);
       }
       const Relation result = root->getRelation();
       output(std::exchange(printed, {}));

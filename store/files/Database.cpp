@@ -294,6 +294,13 @@ std::shared_ptr<const Block> Database::find(std::string_view name) const {
   return known == blocks.end() ? nullptr : known->second;
 }
 
+std::optional<Relation> Database::relation(std::string_view name) const {
+  if (std::shared_ptr<const Block> block = find(name)) {
+    return Relation(std::move(block));
+  }
+  return std::nullopt;
+}
+
 std::size_t Database::lineNumberAt(std::uint64_t offset) {
   // Blocks are read, and their messages made, in the order they stand, so
   // counting goes on from the offset counted last rather than from the top.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "store/table/Block.h"
+#include "store/table/Catalog.h"
 #include "store/files/DataLines.h"
 #include "store/messages/Diagnostics.h"
 #include "store/table/Relation.h"
@@ -50,10 +51,15 @@ class Buffer {
 // The database: the query line, then relation blocks. Blocks are found and
 // read when the query names them, and checked against the limits as they
 // are read; the rest of the database is only ever passed over.
-class Database {
+//
+// Parsed queries and the warnings hold views into its query line, which
+// lives inside the object: it can be neither copied nor moved.
+class Database : public Catalog {
  public:
   // Warnings about the blocks read go to `warnings`.
   Database(Source& source, Warnings& warnings);
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
 
   const std::string& getQueryLine() const { return queryLine; }
   // Line 2 of the database, empty when there is none: what users put
@@ -68,7 +74,7 @@ class Database {
 
   // Asks for the relation `name`: its block is read by readWanted. `place`
   // is where the query names it, for messages.
-  void want(std::string_view name, std::string_view place);
+  void want(std::string_view name, std::string_view place) override;
 
   // Reads the blocks of the relations asked for, in one pass over the
   // database, whatever their number: the block of a name is the one whose
@@ -86,11 +92,13 @@ class Database {
   // The block of a relation asked for; none when the database does not
   // hold it. After readWanted.
   std::shared_ptr<const Block> find(std::string_view name) const;
+  // Its relation: the block's rows under its columns.
+  std::optional<Relation> relation(std::string_view name) const override;
 
   // The names of the relations the database holds: every line that begins
   // a block (after the query line or an empty line) and holds a "(", up to
   // it. Reads the whole database; meant for messages.
-  std::vector<std::string> relationNames();
+  std::vector<std::string> relationNames() override;
 
   // Copies the database as the result file begins: line by line, each line
   // ended by a line feed ("\r\n" becomes "\n"; a last line gets one).

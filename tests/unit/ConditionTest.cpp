@@ -8,6 +8,7 @@
 #include "conditions/Comparison.h"
 #include "conditions/Condition.h"
 #include "conditions/Term.h"
+#include "store/files/Database.h"
 #include "store/messages/Error.h"
 #include "store/table/Text.h"
 
