@@ -12,26 +12,23 @@
 
 namespace raeval {
 
-namespace {
-
-// Parses the query line of `database` into its tree, asking the database
-// for the relations it names; with an `explanation`, every node's
-// evaluation is recorded there. Unknown-comparison lines go to `output`
-// and warnings to `warnings`; a fatal error is thrown.
-std::unique_ptr<Expression> parse(Database& database, std::string& output, Warnings& warnings,
-                                  Explanation* explanation) {
-  const std::string_view queryLine = database.getQueryLine();
-  if (trim(queryLine).empty()) {
-    throw Error("the query line (the first line of the database file) is empty");
+Relation evaluateQuery(Catalog& catalog, std::string_view query, std::string& output,
+                       Warnings& warnings, Explanation* explanation,
+                       const std::function<void()>& gather) {
+  if (trim(query).empty()) {
+    throw Error("the query is empty");
   }
-  ParseContext context(database, queryLine, output, warnings);
+  ParseContext context(catalog, query, output, warnings);
   if (explanation != nullptr) {
     context.explainInto(*explanation);
   }
-  return create(queryLine, context);
+  const std::unique_ptr<Expression> root = create(query, context);
+  gather();
+  if (const std::optional<std::string_view> missing = catalog.firstMissing()) {
+    throw missingRelation(*missing, query, catalog);
+  }
+  return root->getRelation();
 }
-
-}  // namespace
 
 Report runOn(Source& source, ResultTarget* target, const Options& options, const Sink& output) {
   Report report;
@@ -42,25 +39,26 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
     Database database(source, warnings);
     const std::string_view queryLine = database.getQueryLine();
     try {
-      const std::unique_ptr<Expression> root =
-          parse(database, printed, warnings, options.explain ? &explanation : nullptr);
-      warnAboutSecondLine(database, warnings);
+      if (trim(queryLine).empty()) {
+        throw Error("the query line (the first line of the database file) is empty");
+      }
       const Sink write = [&](std::string_view text) { target->write(text); };
       // A result that counts only once committed takes its copy of the
       // database in the pass that finds the blocks: the database is read
       // once. Others (standard output, a pipe) get nothing before the
       // query has been evaluated.
       const bool copyFirst = target != nullptr && target->discardsUncommitted();
-      if (copyFirst) {
-        target->open();
-        database.readWanted(&write);
-      } else {
-        database.readWanted();
-      }
-      if (const std::optional<std::string_view> missing = database.firstMissing()) {
-        throw missingRelation(*missing, queryLine, database);
-      }
-      const Relation result = root->getRelation();
+      const auto readBlocks = [&] {
+        warnAboutSecondLine(database, warnings);
+        if (copyFirst) {
+          target->open();
+          database.readWanted(&write);
+        } else {
+          database.readWanted();
+        }
+      };
+      const Relation result = evaluateQuery(database, queryLine, printed, warnings,
+                                            options.explain ? &explanation : nullptr, readBlocks);
       output(std::exchange(printed, {}));
       if (target != nullptr) {
         if (!copyFirst) {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "driver/Explain.h"
 #include "store/files/Database.h"
+#include "store/table/Catalog.h"
 #include "store/messages/Diagnostics.h"
 #include "store/files/Source.h"
 
@@ -38,6 +41,16 @@ struct Report {
 
   bool failed() const { return status != 0; }
 };
+
+// The evaluation of one query, which every run goes through: `query`
+// parsed against `catalog` (the unknown-comparison lines appended to
+// `output`, warnings to `warnings`, every node recorded in `explanation`
+// when there is one), `gather` called once the query has named its
+// relations (a database reads their blocks then), and the tree evaluated.
+// A fatal error is thrown.
+Relation evaluateQuery(Catalog& catalog, std::string_view query, std::string& output,
+                       Warnings& warnings, Explanation* explanation,
+                       const std::function<void()>& gather);
 
 // One whole run: the query line of the database read from `source` parsed
 // and evaluated, the result file's text written to `target` (none: no

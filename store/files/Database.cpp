@@ -100,11 +100,16 @@ std::string_view nextLine(std::string_view text, std::size_t& position, std::siz
   return text.substr(start, end - start);
 }
 
-Database::Database(Source& source, Warnings& warnings) : source(source), warnings(warnings) {
+Database::Database(Source& source, Warnings& warnings, FirstLine firstLine)
+    : source(source), warnings(warnings) {
   LineReader reader(source, 0, buffer);
   std::string_view line;
   std::uint64_t offset = 0;
   if (reader.next(line, offset)) {
+    if (firstLine == FirstLine::QueryOrHeader && looksLikeHeader(line)) {
+      blocksStart = 0;
+      return;
+    }
     // Editors on Windows may begin a UTF-8 file with a byte order mark; it
     // is no part of the query (the copy of the file keeps it).
     constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
@@ -163,7 +168,9 @@ std::unordered_map<std::string, std::uint64_t> Database::pass(const Sink* copy, 
   };
   std::unordered_map<std::string, std::uint64_t> headers;
   const std::size_t back = longest + 1;
-  std::string carry;      // the last `back` bytes of the read before
+  // The last `back` bytes of the read before; the text's first line, too,
+  // is a line that begins after a line feed.
+  std::string carry = "\n";
   bool skipping = false;  // in the rest of a line whose first "(" was looked at
   buffer.keepAndGrow(0, 0, CHUNK);
   std::uint64_t offset = 0;
@@ -436,7 +443,7 @@ std::shared_ptr<const Block> Database::readBlock(std::string_view name,
       std::move(columns), source.hold(rowsStart, rowsEnd - rowsStart), std::move(fullLines));
 }
 
-std::vector<std::string> Database::relationNames() {
+std::vector<std::string> Database::blockNames() {
   // A block begins on the line after the query line or after an empty line.
   std::vector<std::string> names;
   if (!blocksStart) {
@@ -454,6 +461,10 @@ std::vector<std::string> Database::relationNames() {
     startsBlock = line.empty();
   }
   return names;
+}
+
+std::vector<std::string> Database::relationNames() {
+  return blockNames();
 }
 
 void Database::copy(const Sink& write) {

@@ -56,8 +56,13 @@ class Buffer {
 // lives inside the object: it can be neither copied nor moved.
 class Database : public Catalog {
  public:
+  // What line 1 of the text is: always the query line (a database file),
+  // or, for a text of relations that may come without one, a relation's
+  // header line when it has that form.
+  enum class FirstLine { Query, QueryOrHeader };
+
   // Warnings about the blocks read go to `warnings`.
-  Database(Source& source, Warnings& warnings);
+  Database(Source& source, Warnings& warnings, FirstLine firstLine = FirstLine::Query);
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
@@ -87,7 +92,7 @@ class Database : public Catalog {
 
   // Where the query names the first relation asked for that the database
   // does not hold; none when it holds them all. After readWanted.
-  std::optional<std::string_view> firstMissing() const;
+  std::optional<std::string_view> firstMissing() const override;
 
   // The block of a relation asked for; none when the database does not
   // hold it. After readWanted.
@@ -99,6 +104,11 @@ class Database : public Catalog {
   // a block (after the query line or an empty line) and holds a "(", up to
   // it. Reads the whole database; meant for messages.
   std::vector<std::string> relationNames() override;
+
+  // The names of the relations whose blocks the database holds: every
+  // header line that begins a block (after the query line or an empty
+  // line), in order. Reads the whole database.
+  std::vector<std::string> blockNames();
 
   // Copies the database as the result file begins: line by line, each line
   // ended by a line feed ("\r\n" becomes "\n"; a last line gets one).

@@ -18,7 +18,7 @@ Source::Held TextSource::hold(std::uint64_t offset, std::size_t size) {
   if (offset >= text.size()) {
     return {};
   }
-  return {text.substr(offset, size), nullptr};
+  return {text.substr(offset, size), keeper};
 }
 
 }  // namespace raeval

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace raeval {
 
@@ -34,10 +35,12 @@ class Source {
   virtual void expectUnchanged(std::uint64_t bytesCopied) const = 0;
 };
 
-// A database text that is already in memory, and outlives what holds it.
+// A database text that is already in memory: it outlives what holds it, or
+// `keeper` keeps it for them.
 class TextSource : public Source {
  public:
-  explicit TextSource(std::string_view text) : text(text) {}
+  explicit TextSource(std::string_view text, std::shared_ptr<const void> keeper = nullptr)
+      : text(text), keeper(std::move(keeper)) {}
   std::size_t read(std::uint64_t offset, char* buffer, std::size_t size) override;
   Held hold(std::uint64_t offset, std::size_t size) override;
   // A text in memory does not change under the run.
@@ -45,6 +48,7 @@ class TextSource : public Source {
 
  private:
   std::string_view text;
+  std::shared_ptr<const void> keeper;
 };
 
 // Where the result text goes, a piece at a time.

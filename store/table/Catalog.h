@@ -21,6 +21,11 @@ class Catalog {
   // messages, and outlives the catalog's use.
   virtual void want(std::string_view name, std::string_view place) = 0;
 
+  // Where the query names the first relation asked for that the catalog
+  // does not hold; none when it holds them all. After the names asked for
+  // are at hand.
+  virtual std::optional<std::string_view> firstMissing() const = 0;
+
   // The relation `name`, under no name: its rows and columns. None when
   // the catalog does not hold it. After the names asked for are at hand.
   virtual std::optional<Relation> relation(std::string_view name) const = 0;

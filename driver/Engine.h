@@ -1,0 +1,57 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/Run.h"
+#include "store/messages/Diagnostics.h"
+#include "store/table/Relation.h"
+
+namespace raeval {
+
+// What evaluating one query gave: the result relation, or none after a
+// fatal error; and standard output and standard error as the program
+// prints them.
+struct Evaluation : Report {
+  std::optional<Relation> result;
+  std::string output;  // the unknown-comparison lines, then any explanation
+};
+
+// Relations held in memory, and queries evaluated over them, as often as
+// asked and in-process: loading reads a database once, and each query
+// parses its own text and reads only the relations held. The relations are
+// shared with every result that reads them, so a result outlives the
+// engine.
+class Engine {
+ public:
+  // Holds the relations of a database text: every block (a header line
+  // after line 1 or after an empty line) is read as the program reads it.
+  // Line 1 is a query, and is passed over, unless it has the form of a
+  // header line: then it begins a relation. A relation already held under
+  // a name is replaced. An Error when a block passes a limit or its header
+  // line is malformed; warnings about the data lines go to `warnings`.
+  void loadText(std::string text, Warnings& warnings);
+  // The same for the database file at `path`, read where it lies.
+  void loadFile(const std::string& path, Warnings& warnings);
+
+  // Holds `relation` as `name`, replacing any relation of that name.
+  void hold(std::string name, Relation relation);
+
+  // The relations held, by name.
+  const std::map<std::string, Relation, std::less<>>& relations() const { return held; }
+
+  // Evaluates `query` over the relations held. Errors and warnings point
+  // into `query`, as the program's point into the query line.
+  Evaluation evaluate(std::string_view query, const Options& options = {}) const;
+
+ private:
+  void loadFrom(Source& source, Warnings& warnings);
+
+  std::map<std::string, Relation, std::less<>> held;
+};
+
+}  // namespace raeval
