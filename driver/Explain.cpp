@@ -46,12 +46,6 @@ std::string shortened(std::string_view text) {
   return shown;
 }
 
-bool contains(std::string_view outer, std::string_view inner) {
-  const std::less_equal<const char*> before;
-  return before(outer.data(), inner.data()) &&
-         before(inner.data() + inner.size(), outer.data() + outer.size());
-}
-
 }  // namespace
 
 std::unique_ptr<Expression> Explanation::trace(std::unique_ptr<Expression> node,
@@ -131,7 +125,7 @@ std::string Explanation::render(const Warnings& warnings) const {
   for (const Warning& warning : warnings.all()) {
     std::size_t deepest = NO_STEP;
     for (std::size_t index = 0; warning.where && index < steps.size(); ++index) {
-      if (contains(steps[index].text, *warning.where) &&
+      if (isPartOf(*warning.where, steps[index].text) &&
           (deepest == NO_STEP || steps[index].depth > steps[deepest].depth)) {
         deepest = index;
       }

@@ -53,9 +53,7 @@ ParseContext::ParseContext(Catalog& catalog, std::string_view queryLine, std::st
 ParseContext::Offset ParseContext::offsetOf(std::string_view text) const {
   // Every text parsed is a piece of the line; anything else is a fault of
   // the caller, and answering for it would read outside the line.
-  const std::less_equal<const char*> before;
-  if (!before(line.data(), text.data()) ||
-      !before(text.data() + text.size(), line.data() + line.size())) {
+  if (!isPartOf(text, line)) {
     throw std::logic_error("parsed text is not part of the query line");
   }
   return static_cast<Offset>(text.data() - line.data());

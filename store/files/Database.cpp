@@ -87,17 +87,8 @@ void Buffer::keepAndGrow(std::size_t from, std::size_t kept, std::size_t size) {
 
 std::string_view nextLine(std::string_view text, std::size_t& position, std::size_t feed) {
   const std::size_t start = position;
-  std::size_t end = feed;
-  if (feed == std::string_view::npos) {
-    end = text.size();
-    position = text.size();
-  } else {
-    position = feed + 1;
-    if (end > start && text[end - 1] == '\r') {
-      --end;
-    }
-  }
-  return text.substr(start, end - start);
+  position = feed == std::string_view::npos ? text.size() : feed + 1;
+  return withoutLineEnd(text.substr(start, position - start));
 }
 
 Database::Database(Source& source, Warnings& warnings, FirstLine firstLine)

@@ -48,9 +48,7 @@ std::string describe(std::string_view label, std::string_view message,
                      const std::optional<std::string_view>& where, std::string_view queryLine) {
   std::string text = "raeval: ";
   text.append(label).append(": ").append(message);
-  const std::less_equal<const char*> before;
-  if (!where || !before(queryLine.data(), where->data()) ||
-      !before(where->data() + where->size(), queryLine.data() + queryLine.size())) {
+  if (!where || !isPartOf(*where, queryLine)) {
     return text + "\n";
   }
   if (const std::string unseen = unseenCharacters(*where); !unseen.empty()) {

@@ -30,20 +30,20 @@ void forEachLineEnd(std::string_view text, Found found) {
 
 }  // namespace
 
-Block::Block(Columns columns, Source::Held rows, std::vector<bool> fullLines)
-    : columns(std::move(columns)), rows(rows), fullLines(std::move(fullLines)) {
-  const std::string_view text = this->rows.text;
+Block::Block(Columns columns, Source::Held lines, std::vector<bool> fullLines)
+    : columns(std::move(columns)), lines(std::move(lines)), fullLines(std::move(fullLines)) {
+  const std::string_view text = this->lines.text;
   if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
     throw Error("a relation's data lines hold more than 4 GiB");
   }
   // The lines are counted first, so that the index is allocated once:
   // growing it by doubling would touch twice its size in fresh pages. The
   // loader has counted them already.
-  std::size_t lines = this->fullLines.size();
-  if (lines == 0) {
-    forEachLineEnd(text, [&](std::uint32_t) { ++lines; });
+  std::size_t count = this->fullLines.size();
+  if (count == 0) {
+    forEachLineEnd(text, [&](std::uint32_t) { ++count; });
   }
-  starts.reserve(lines + 2);
+  starts.reserve(count + 2);
   starts.push_back(0);
   forEachLineEnd(text, [&](std::uint32_t after) { starts.push_back(after); });
   if (starts.back() != text.size()) {

@@ -22,14 +22,14 @@ namespace raeval {
 // relation costs a few bytes a row rather than a copy of its text.
 class Block {
  public:
-  // `rows` holds the data lines, each ended by a line feed (the last one may
+  // `lines` holds the data lines, each ended by a line feed (the last one may
   // lack it). `fullLines` may tell, from the first line on, which lines
   // hold exactly m fields (m - 1 commas): the loader counts every line's
   // commas anyway, and writing a row that is a whole line then need not.
   // When it tells of every line, the lines need not be counted again.
   // An Error when the lines hold more than 4 GiB, which four-byte offsets
   // cannot reach.
-  Block(Columns columns, Source::Held rows, std::vector<bool> fullLines = {});
+  Block(Columns columns, Source::Held lines, std::vector<bool> fullLines = {});
 
   const Columns& getColumns() const { return columns; }
   std::size_t getM() const { return columns.size(); }
@@ -63,13 +63,7 @@ class Block {
   // Data line `line` without its line end. Inline, as the cursor's
   // constructor: a relation reaches a line for every comparison of a sort.
   std::string_view lineText(std::size_t line) const {
-    const char* const begin = rows.text.data() + starts[line];
-    std::size_t size = starts[line + 1] - starts[line];
-    // A carriage return belongs to the line end only when a line feed follows.
-    if (size > 0 && begin[size - 1] == '\n') {
-      size -= size > 1 && begin[size - 2] == '\r' ? 2 : 1;
-    }
-    return {begin, size};
+    return withoutLineEnd({lines.text.data() + starts[line], starts[line + 1] - starts[line]});
   }
 
   // The fields of one data line, as field() gives them, cut as far as they
@@ -115,8 +109,8 @@ class Block {
 
  private:
   Columns columns;
-  Source::Held rows;
-  // Where each line begins in `rows`, and one more entry: the end of the text.
+  Source::Held lines;
+  // Where each line begins in `lines`, and one more entry: the end of the text.
   std::vector<std::uint32_t> starts;
   std::vector<bool> fullLines;
   // What numbersOf knows of each field, once it has been asked.

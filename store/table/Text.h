@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,27 @@ inline std::string_view trim(std::string_view text) {
     text.remove_suffix(1);
   }
   return text;
+}
+
+// A line without its line end: a line feed, with a carriage return just
+// before it. A carriage return belongs to the line end only when a line
+// feed follows, so a last line without one keeps it. Inline: a relation
+// reaches a line through it for every comparison of a sort.
+inline std::string_view withoutLineEnd(std::string_view line) {
+  if (line.ends_with('\n')) {
+    line.remove_suffix(line.size() > 1 && line[line.size() - 2] == '\r' ? 2 : 1);
+  }
+  return line;
+}
+
+// Whether `inner` is a view into `outer`: messages point at their place in
+// the query line only with a view into it, and anything else is shown
+// without a place rather than read outside the line. Compared through
+// std::less_equal, which orders any two pointers.
+inline bool isPartOf(std::string_view inner, std::string_view outer) {
+  const std::less_equal<const char*> before;
+  return before(outer.data(), inner.data()) &&
+         before(inner.data() + inner.size(), outer.data() + outer.size());
 }
 
 // How many decimal digits a 64-bit integer always holds without overflow.
