@@ -24,7 +24,8 @@ class LineReader {
   LineReader(Source& source, std::uint64_t offset, Buffer& buffer)
       : source(source), nextRead(offset), buffer(buffer) {}
 
-  bool next(std::string_view& line, std::uint64_t& offset) {
+  // Always inlined: the loader reads every data line through it.
+  [[gnu::always_inline]] bool next(std::string_view& line, std::uint64_t& offset) {
     std::size_t feed = held().find('\n', start);
     while (feed == std::string_view::npos && !atEnd) {
       fill();
@@ -83,12 +84,6 @@ void Buffer::keepAndGrow(std::size_t from, std::size_t kept, std::size_t size) {
   } else if (kept > 0 && from > 0) {
     std::memmove(bytes.get(), bytes.get() + from, kept);
   }
-}
-
-std::string_view nextLine(std::string_view text, std::size_t& position, std::size_t feed) {
-  const std::size_t start = position;
-  position = feed == std::string_view::npos ? text.size() : feed + 1;
-  return withoutLineEnd(text.substr(start, position - start));
 }
 
 Database::Database(Source& source, Warnings& warnings, FirstLine firstLine)

@@ -14,6 +14,7 @@
 #include "store/files/DataLines.h"
 #include "store/messages/Diagnostics.h"
 #include "store/table/Relation.h"
+#include "store/table/Text.h"
 #include "store/files/Source.h"
 
 namespace raeval {
@@ -23,7 +24,11 @@ namespace raeval {
 // `position` on (npos for none), which the reader has looked for already. A
 // line ends at a line feed, and a carriage return just before it belongs to
 // the line end; the last line needs no line feed.
-std::string_view nextLine(std::string_view text, std::size_t& position, std::size_t feed);
+inline std::string_view nextLine(std::string_view text, std::size_t& position, std::size_t feed) {
+  const std::size_t start = position;
+  position = feed == std::string_view::npos ? text.size() : feed + 1;
+  return withoutLineEnd(text.substr(start, position - start));
+}
 
 // Bytes read from a source. They are left uninitialised, so that only the
 // pages a read fills are touched: here a fresh page costs more than reading

@@ -68,7 +68,8 @@ class Relation {
   // a condition a few of one row.
   class Reader {
    public:
-    Reader(const Relation& relation, std::size_t row);
+    Reader(const Relation& relation, std::size_t row)
+        : relation(relation), row(row), layout(relation.layoutOf(row)) {}
     // Always inlined, for a field of a line already being cut, the usual
     // case: a sort, a condition and a write ask for one field after another.
     [[gnu::always_inline]] std::string_view operator[](std::size_t column) {

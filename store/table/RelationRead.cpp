@@ -39,10 +39,6 @@ Relation::ColumnFields::ColumnFields(const Relation& relation, std::size_t colum
   }
 }
 
-Relation::Reader::Reader(const Relation& relation, std::size_t row)
-    : relation(relation), row(row), layout(relation.layoutOf(row)) {
-}
-
 std::string_view Relation::Reader::firstOfItsLine(FieldSource source, std::size_t column) {
   if (source.slot == FieldSource::NO_SLOT) {
     return {};
