@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <numeric>
 #include <cstdint>
+#include <numeric>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -46,60 +46,67 @@ std::vector<SortStep> sortSteps(const Columns& columns) {
   return steps;
 }
 
-// A text's key: its first eight bytes, the first most significant, padded
-// with zeros; and how many bytes it has, MORE standing for more than eight.
+// A field's key, a number that orders fields as the step does. A text's is
+// its first KEY_BYTES bytes, the first most significant, padded with zeros,
+// with its length, LONGER_THAN_KEY standing for any length past KEY_BYTES.
 // Keys then lengths order texts as compareBytes does; texts of equal keys
-// and lengths up to eight are equal, those of MORE are told apart by
+// and lengths up to KEY_BYTES are equal, and longer ones are told apart by
 // comparing them whole.
-constexpr std::uint32_t CHUNK = 8;
-constexpr std::uint32_t MORE = CHUNK + 1;
+constexpr std::uint32_t KEY_BYTES = 8;
+constexpr std::uint32_t LONGER_THAN_KEY = KEY_BYTES + 1;
 
 struct Key {
   std::uint64_t bytes = 0;
-  std::uint32_t remaining = 0;
+  std::uint32_t length = 0;  // at most LONGER_THAN_KEY
 };
-static_assert(CHUNK == sizeof Key::bytes);
+static_assert(KEY_BYTES == sizeof Key::bytes);
 
 Key bytesKey(std::string_view text) {
   Key key;
-  for (std::size_t i = 0; i < CHUNK; ++i) {
+  for (std::size_t i = 0; i < KEY_BYTES; ++i) {
     key.bytes = key.bytes << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
   }
-  key.remaining = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), MORE));
+  key.length = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), LONGER_THAN_KEY));
   return key;
 }
 
+// An int's key is its value, whole: ints of equal keys are equal, so their
+// length is left at zero.
 Key valueKey(std::string_view text) {
   // Flipping the sign bit orders signed values as unsigned ones.
-  return {static_cast<std::uint64_t>(toInteger(text)) ^ (std::uint64_t{1} << 63), 0};
+  constexpr std::uint64_t SIGN_BIT = std::uint64_t{1} << 63;
+  return {static_cast<std::uint64_t>(toInteger(text)) ^ SIGN_BIT, 0};
 }
 
-// A row of a group being sorted: its key, then its length and the row in
-// one number, so that rows of equal keys stay in the order of their
-// positions. Twelve bytes, no padding: the scratch space is fresh memory,
-// whose every page costs as much as sorting a few hundred rows.
+// A row of a group being sorted by keys: its key, as two halves, then its
+// key's length and the row packed into one number, the length in the bits
+// above the row's ROW_BITS, so that comparing that number orders rows of
+// equal keys by length and then by position. Twelve bytes, no padding: the
+// scratch space is fresh memory, whose every page costs as much as sorting a
+// few hundred rows.
 constexpr unsigned ROW_BITS = 28;
-static_assert(MORE < 1u << (32 - ROW_BITS));
+constexpr std::uint32_t ROW_MASK = (std::uint32_t{1} << ROW_BITS) - 1;
+static_assert(LONGER_THAN_KEY < std::uint32_t{1} << (32 - ROW_BITS));
 
 struct Keyed {
-  std::uint32_t high;
-  std::uint32_t low;
-  std::uint32_t tie;
+  std::uint32_t keyHigh;
+  std::uint32_t keyLow;
+  std::uint32_t lengthAndRow;
 
   Keyed(Key key, std::uint32_t row)
-      : high(static_cast<std::uint32_t>(key.bytes >> 32)),
-        low(static_cast<std::uint32_t>(key.bytes)),
-        tie(key.remaining << ROW_BITS | row) {}
-  std::uint64_t key() const { return std::uint64_t{high} << 32 | low; }
-  std::uint32_t row() const { return tie & ((1u << ROW_BITS) - 1); }
-  std::uint32_t remaining() const { return tie >> ROW_BITS; }
+      : keyHigh(static_cast<std::uint32_t>(key.bytes >> 32)),
+        keyLow(static_cast<std::uint32_t>(key.bytes)),
+        lengthAndRow(key.length << ROW_BITS | row) {}
+  std::uint64_t key() const { return std::uint64_t{keyHigh} << 32 | keyLow; }
+  std::uint32_t row() const { return lengthAndRow & ROW_MASK; }
+  std::uint32_t length() const { return lengthAndRow >> ROW_BITS; }
   bool operator<(const Keyed& other) const {
-    return high != other.high ? high < other.high
-           : low != other.low ? low < other.low
-                              : tie < other.tie;
+    return keyHigh != other.keyHigh ? keyHigh < other.keyHigh
+           : keyLow != other.keyLow ? keyLow < other.keyLow
+                                    : lengthAndRow < other.lengthAndRow;
   }
   bool sameKey(const Keyed& other) const {
-    return high == other.high && low == other.low && remaining() == other.remaining();
+    return keyHigh == other.keyHigh && keyLow == other.keyLow && length() == other.length();
   }
 };
 
@@ -116,8 +123,8 @@ struct Texted {
 };
 
 // Rows at positions [begin, end) that are equal up to step `step`; when
-// `longTexts`, also in that step's column as far as their first eight bytes,
-// all of them having more.
+// `longTexts`, also in that step's column as far as its first KEY_BYTES
+// bytes, each of them having more.
 struct Group {
   std::uint32_t begin;
   std::uint32_t end;
@@ -220,9 +227,9 @@ Relation::Sorted Relation::sortPositions(std::vector<std::uint32_t> positions) c
     groups.pop_back();
     const SortStep step = steps[group.step];
     if (group.longTexts) {
-      // Texts alike in their first eight bytes are sorted by comparing them
-      // whole, each cut once: cutting them again for every eight bytes
-      // would cost the square of their length.
+      // Texts alike in their first KEY_BYTES bytes are sorted by comparing
+      // them whole, each cut once: cutting them again for every KEY_BYTES
+      // bytes would cost the square of their length.
       texted.clear();
       const ColumnFields fields(*this, step.column);
       for (std::size_t k = group.begin; k < group.end; ++k) {
@@ -249,7 +256,7 @@ Relation::Sorted Relation::sortPositions(std::vector<std::uint32_t> positions) c
     writeBack(
         group, keyed, [](const Keyed& a, const Keyed& b) { return a.sameKey(b); },
         [&](std::uint32_t begin, std::uint32_t end, const Keyed& run) {
-          const bool longTexts = run.remaining() == MORE;
+          const bool longTexts = run.length() == LONGER_THAN_KEY;
           return Group{begin, end, group.step + (longTexts ? 0u : 1u), longTexts};
         });
   }
