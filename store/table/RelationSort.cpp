@@ -132,135 +132,216 @@ struct Group {
   bool longTexts;
 };
 
-}  // namespace
+// Sorts a relation's row positions into compare's order, one group of rows
+// at a time. Each group waiting in `groups` is sorted by one step, and the
+// runs of its rows that still tie become groups of the next step; a pair, or
+// a run past the last step, is settled at once (see settle).
+class RowSorter {
+ public:
+  RowSorter(const Relation& relation, std::vector<std::uint32_t> positions);
 
-Relation::Sorted Relation::sortPositions(std::vector<std::uint32_t> positions) const {
-  if (getN() >= (std::size_t{1} << ROW_BITS)) {
+  // Sorts every group, then hands over the positions and their repeat flags.
+  Relation::Sorted sortAll() &&;
+
+ private:
+  void settle(const Group& group);
+  void markRepeats(const Group& group);
+  void orderPair(const Group& group);
+  void sortGroup(const Group& group);
+  void readKeys(const Group& group, const SortStep& step);
+  bool countingSort(const Group& group);
+  void keySort(const Group& group);
+  void longTextSort(const Group& group);
+  template <class Entry, class Tie, class GroupOfRun>
+  void splitTies(const Group& group, const std::vector<Entry>& sorted, Tie tie,
+                 GroupOfRun groupOfRun);
+
+  const Relation& relation;
+  const std::vector<SortStep> steps;
+  std::vector<std::uint32_t> positions;
+  std::vector<bool> repeatsPrevious;
+  std::vector<Group> groups;  // the groups still to be sorted
+  // Scratch space, kept from one group to the next so that it is allocated
+  // once, not per group.
+  std::vector<Keyed> keyed;
+  std::vector<Texted> texted;
+  std::vector<std::uint32_t> ends;
+};
+
+// Rows that tie stay in ascending order of position: the positions start
+// in order, each sort by keys or texts breaks ties by row, and a counting
+// sort or a pair keeps the order its rows come in.
+RowSorter::RowSorter(const Relation& relation, std::vector<std::uint32_t> positions)
+    : relation(relation),
+      steps(sortSteps(relation.getColumns())),
+      positions(std::move(positions)),
+      repeatsPrevious(this->positions.size()) {
+  if (relation.getN() >= (std::size_t{1} << ROW_BITS)) {
     throw std::length_error("too many rows to sort");
   }
-  const std::vector<SortStep> steps = sortSteps(columns);
-  std::vector<bool> repeatsPrevious(positions.size());
-  std::vector<Group> groups;
-  // Marks the rows of a group that is done, orders a pair, and puts a group
-  // of more rows aside to be sorted by the next step.
-  const auto sortOrSetAside = [&](const Group& group) {
-    if (group.step == steps.size()) {
-      // Rows equal through the last step hold the same texts.
-      for (std::size_t k = group.begin + 1; k < group.end; ++k) {
-        repeatsPrevious[k] = true;
-      }
-    } else if (group.end - group.begin > 2) {
-      groups.push_back(group);
-    } else if (group.end - group.begin == 2) {
-      // A pair is ordered by comparing it whole, which also tells whether
-      // it repeats: operands that share half their rows make thousands of
-      // pairs, each of which would take a step per column otherwise.
-      const int order = compare(positions[group.begin], positions[group.begin + 1]);
-      if (order > 0) {
-        std::swap(positions[group.begin], positions[group.begin + 1]);
-      }
-      repeatsPrevious[group.begin + 1] = order == 0;
-    }
-  };
-  // Rows that tie stay in ascending order of position: the positions start
-  // in order, and each step breaks ties by row.
-  if (!std::is_sorted(positions.begin(), positions.end())) {
-    std::sort(positions.begin(), positions.end());
+  if (!std::is_sorted(this->positions.begin(), this->positions.end())) {
+    std::sort(this->positions.begin(), this->positions.end());
   }
-  sortOrSetAside({0, static_cast<std::uint32_t>(positions.size()), 0, false});
-  // Writes a sorted group's rows back in their order, each `sorted` entry
-  // having a row(), and sorts or sets aside each run of entries that `tie`.
-  const auto writeBack = [&](const Group& group, const auto& sorted, const auto& tie,
-                             const auto& groupOfRun) {
-    const std::uint32_t size = group.end - group.begin;
-    for (std::uint32_t k = 0, next = 0; k < size; k = next) {
-      positions[group.begin + k] = sorted[k].row();
-      for (next = k + 1; next < size && tie(sorted[next], sorted[k]); ++next) {
-        positions[group.begin + next] = sorted[next].row();
-      }
-      if (next - k > 1) {
-        sortOrSetAside(groupOfRun(group.begin + k, group.begin + next, sorted[k]));
-      }
-    }
-  };
-  // A group whose values (of an int column) span fewer numbers than it has
-  // rows, as ids and codes do, is sorted by counting: each row goes straight
-  // to its place, in two passes, where sorting by comparing takes a dozen
-  // (2 million instructions more for two operands of 5000 rows). Rows of one
-  // value keep their order, ascending position, as the keys' ties order
-  // them. The counts take four bytes a value, less than the keys.
-  std::vector<std::uint32_t> ends;
-  const auto countingSorts = [&](const Group& group, const std::vector<Keyed>& keyed) {
-    std::uint64_t least = keyed[0].key();
-    std::uint64_t most = least;
-    for (const Keyed& row : keyed) {
-      least = std::min(least, row.key());
-      most = std::max(most, row.key());
-    }
-    if (most - least >= keyed.size()) {
-      return false;
-    }
-    ends.assign(most - least + 1, 0);
-    for (const Keyed& row : keyed) {
-      ++ends[row.key() - least];
-    }
-    for (std::uint32_t value = 0, begin = group.begin; value < ends.size(); ++value) {
-      begin += std::exchange(ends[value], begin);
-    }
-    for (const Keyed& row : keyed) {
-      positions[ends[row.key() - least]++] = row.row();
-    }
-    // Each entry now holds where its value's rows end.
-    for (std::uint32_t begin = group.begin; const std::uint32_t end : ends) {
-      if (end - begin > 1) {
-        sortOrSetAside({begin, end, group.step + 1, false});
-      }
-      begin = end;
-    }
-    return true;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(positions.size());
-  std::vector<Texted> texted;
+  keyed.reserve(this->positions.size());
+}
+
+Relation::Sorted RowSorter::sortAll() && {
+  settle({0, static_cast<std::uint32_t>(positions.size()), 0, false});
+  // Groups never overlap, so the order they are sorted in leaves the result
+  // as it is; the last one set aside is the cheapest to take.
   while (!groups.empty()) {
     const Group group = groups.back();
     groups.pop_back();
-    const SortStep step = steps[group.step];
-    if (group.longTexts) {
-      // Texts alike in their first KEY_BYTES bytes are sorted by comparing
-      // them whole, each cut once: cutting them again for every KEY_BYTES
-      // bytes would cost the square of their length.
-      texted.clear();
-      const ColumnFields fields(*this, step.column);
-      for (std::size_t k = group.begin; k < group.end; ++k) {
-        texted.push_back({fields[positions[k]], positions[k]});
-      }
-      std::sort(texted.begin(), texted.end());
-      writeBack(
-          group, texted, [](const Texted& a, const Texted& b) { return a.text == b.text; },
-          [&](std::uint32_t begin, std::uint32_t end, const Texted&) {
-            return Group{begin, end, group.step + 1, false};
-          });
-      continue;
-    }
-    keyed.clear();
-    const ColumnFields fields(*this, step.column);
-    for (std::size_t k = group.begin; k < group.end; ++k) {
-      const std::string_view text = fields[positions[k]];
-      keyed.emplace_back(step.byBytes ? bytesKey(text) : valueKey(text), positions[k]);
-    }
-    if (!step.byBytes && countingSorts(group, keyed)) {
-      continue;
-    }
-    std::sort(keyed.begin(), keyed.end());
-    writeBack(
-        group, keyed, [](const Keyed& a, const Keyed& b) { return a.sameKey(b); },
-        [&](std::uint32_t begin, std::uint32_t end, const Keyed& run) {
-          const bool longTexts = run.length() == LONGER_THAN_KEY;
-          return Group{begin, end, group.step + (longTexts ? 0u : 1u), longTexts};
-        });
+    sortGroup(group);
   }
   return {std::move(positions), std::move(repeatsPrevious)};
+}
+
+// A group that has passed every step is done; a pair is ordered at once; a
+// group of more rows is set aside to be sorted by its step.
+void RowSorter::settle(const Group& group) {
+  if (group.step == steps.size()) {
+    markRepeats(group);
+  } else if (group.end - group.begin > 2) {
+    groups.push_back(group);
+  } else if (group.end - group.begin == 2) {
+    orderPair(group);
+  }
+}
+
+// Rows equal through the last step hold the same texts.
+void RowSorter::markRepeats(const Group& group) {
+  for (std::size_t k = group.begin + 1; k < group.end; ++k) {
+    repeatsPrevious[k] = true;
+  }
+}
+
+// A pair is ordered by comparing it whole, which also tells whether it
+// repeats: operands that share half their rows make thousands of pairs, each
+// of which would take a step per column otherwise.
+void RowSorter::orderPair(const Group& group) {
+  const int order = relation.compare(positions[group.begin], positions[group.begin + 1]);
+  if (order > 0) {
+    std::swap(positions[group.begin], positions[group.begin + 1]);
+  }
+  repeatsPrevious[group.begin + 1] = order == 0;
+}
+
+// Long texts are compared whole; other fields go by keys, an int column's
+// first by counting when its values are close enough.
+void RowSorter::sortGroup(const Group& group) {
+  if (group.longTexts) {
+    longTextSort(group);
+    return;
+  }
+  const SortStep& step = steps[group.step];
+  readKeys(group, step);
+  if (!step.byBytes && countingSort(group)) {
+    return;
+  }
+  keySort(group);
+}
+
+// Each row's field is cut once for the step, into its key.
+void RowSorter::readKeys(const Group& group, const SortStep& step) {
+  keyed.clear();
+  const Relation::ColumnFields fields(relation, step.column);
+  for (std::size_t k = group.begin; k < group.end; ++k) {
+    const std::string_view text = fields[positions[k]];
+    keyed.emplace_back(step.byBytes ? bytesKey(text) : valueKey(text), positions[k]);
+  }
+}
+
+// A group whose values (of an int column) span fewer numbers than it has
+// rows, as ids and codes do, is sorted by counting: each row goes straight
+// to its place, in two passes, where sorting by comparing takes a dozen
+// (2 million instructions more for two operands of 5000 rows). Rows of one
+// value keep their order, ascending position, as the keys' ties order them.
+// The counts take four bytes a value, less than the keys. False, having
+// moved nothing, for values spread wider.
+bool RowSorter::countingSort(const Group& group) {
+  std::uint64_t least = keyed[0].key();
+  std::uint64_t most = least;
+  for (const Keyed& row : keyed) {
+    least = std::min(least, row.key());
+    most = std::max(most, row.key());
+  }
+  if (most - least >= keyed.size()) {
+    return false;
+  }
+  ends.assign(most - least + 1, 0);
+  for (const Keyed& row : keyed) {
+    ++ends[row.key() - least];
+  }
+  for (std::uint32_t value = 0, begin = group.begin; value < ends.size(); ++value) {
+    begin += std::exchange(ends[value], begin);
+  }
+  for (const Keyed& row : keyed) {
+    positions[ends[row.key() - least]++] = row.row();
+  }
+  // Each entry now holds where its value's rows end.
+  for (std::uint32_t begin = group.begin; const std::uint32_t end : ends) {
+    if (end - begin > 1) {
+      settle({begin, end, group.step + 1, false});
+    }
+    begin = end;
+  }
+  return true;
+}
+
+// Sorting by keys compares numbers rather than cutting fields again.
+// Rows of equal keys are equal in the step's column and go on to the next,
+// unless their texts are longer than their keys: those are sorted again by
+// the same column, whole.
+void RowSorter::keySort(const Group& group) {
+  std::sort(keyed.begin(), keyed.end());
+  splitTies(
+      group, keyed, [](const Keyed& a, const Keyed& b) { return a.sameKey(b); },
+      [&](std::uint32_t begin, std::uint32_t end, const Keyed& run) {
+        const bool longTexts = run.length() == LONGER_THAN_KEY;
+        return Group{begin, end, group.step + (longTexts ? 0u : 1u), longTexts};
+      });
+}
+
+// Texts alike in their first KEY_BYTES bytes are sorted by comparing them
+// whole, each cut once: cutting them again for every KEY_BYTES bytes would
+// cost the square of their length.
+void RowSorter::longTextSort(const Group& group) {
+  texted.clear();
+  const Relation::ColumnFields fields(relation, steps[group.step].column);
+  for (std::size_t k = group.begin; k < group.end; ++k) {
+    texted.push_back({fields[positions[k]], positions[k]});
+  }
+  std::sort(texted.begin(), texted.end());
+  splitTies(
+      group, texted, [](const Texted& a, const Texted& b) { return a.text == b.text; },
+      [&](std::uint32_t begin, std::uint32_t end, const Texted&) {
+        return Group{begin, end, group.step + 1, false};
+      });
+}
+
+// Writes a sorted group's rows back in their order, each `sorted` entry
+// having a row(), and settles each run of entries that `tie` as the group
+// `groupOfRun` makes of it: the runs are found in the same pass that writes.
+template <class Entry, class Tie, class GroupOfRun>
+void RowSorter::splitTies(const Group& group, const std::vector<Entry>& sorted, Tie tie,
+                          GroupOfRun groupOfRun) {
+  const std::uint32_t size = group.end - group.begin;
+  for (std::uint32_t k = 0, next = 0; k < size; k = next) {
+    positions[group.begin + k] = sorted[k].row();
+    for (next = k + 1; next < size && tie(sorted[next], sorted[k]); ++next) {
+      positions[group.begin + next] = sorted[next].row();
+    }
+    if (next - k > 1) {
+      settle(groupOfRun(group.begin + k, group.begin + next, sorted[k]));
+    }
+  }
+}
+
+}  // namespace
+
+Relation::Sorted Relation::sortPositions(std::vector<std::uint32_t> positions) const {
+  return RowSorter(*this, std::move(positions)).sortAll();
 }
 
 void Relation::bubbleSort() {
