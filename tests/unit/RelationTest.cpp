@@ -76,15 +76,22 @@ TEST(Relation, SortIsStableAscendingAndTotal) {
 }
 
 // Sorting a column at a time must give compare's order exactly, equal rows
-// by position, in whatever order the positions are given.
+// by position, in whatever order the positions are given, for all the rows
+// or some of them.
 void expectSortedAsByCompare(const Relation& relation) {
   std::vector<std::uint32_t> ascending(relation.getN());
   std::iota(ascending.begin(), ascending.end(), 0);
   std::vector<std::uint32_t> descending(ascending.rbegin(), ascending.rend());
-  std::vector<std::uint32_t> expected = ascending;
-  std::stable_sort(expected.begin(), expected.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return relation.compare(a, b) < 0; });
-  for (const std::vector<std::uint32_t>& positions : {ascending, descending}) {
+  std::vector<std::uint32_t> everyThirdShuffled;
+  for (std::size_t k = 0; k < ascending.size(); k += 3) {
+    everyThirdShuffled.push_back(ascending[k]);
+  }
+  std::shuffle(everyThirdShuffled.begin(), everyThirdShuffled.end(), std::mt19937(3));
+  for (const std::vector<std::uint32_t>& positions : {ascending, descending, everyThirdShuffled}) {
+    std::vector<std::uint32_t> expected = positions;
+    std::sort(expected.begin(), expected.end());
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return relation.compare(a, b) < 0; });
     const Relation::Sorted sorted = relation.sortPositions(positions);
     EXPECT_EQ(sorted.positions, expected);
     // A row repeats the one before it exactly when their texts are the same.
@@ -143,6 +150,26 @@ TEST(Relation, SortByIntsGivesTheOrderOfCompareOverAnyRange) {
       lines += ',' + std::to_string(random() % 3) + '\n';
     }
     expectSortedAsByCompare(relationOf({"a int", "b int"}, lines));
+  }
+}
+
+// Groups of two rows are ordered by comparing them whole, and rows an int
+// column's values sort by counting keep the order they were given in: equal
+// rows must still come in ascending order of position when few are sorted.
+TEST(Relation, SortOfFewRowsKeepsEqualRowsInOrderOfPosition) {
+  const struct {
+    std::initializer_list<std::string_view> columns;
+    std::string_view lines;
+  } cases[] = {
+      {{"a int"}, "7\n7\n"},
+      {{"a int"}, "7\n07\n7\n"},
+      {{"a int", "b int"}, "1,5\n1,5\n2,5\n"},
+      {{"a int", "b char(4)"}, "1,x\n2,y\n1,x\n1,x\n"},
+      {{"s char(12)"}, "abcdefghij\nabcdefghij\nabcdefgh\n"},
+  };
+  for (const auto& [columns, lines] : cases) {
+    SCOPED_TRACE(lines);
+    expectSortedAsByCompare(relationOf(columns, lines));
   }
 }
 
