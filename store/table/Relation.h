@@ -140,9 +140,9 @@ class Relation {
     // The positions of the rows whose field, read as a number, `holds`
     // accepts, in order: the loop of a select that compares a column with a
     // number, where the block keeps the column's numbers and a row's line is
-    // read straight from where the rows are held. A row then costs a few
-    // instructions rather than the 40 of going through numberAt; none when
-    // the numbers or the lines are not at hand so.
+    // read straight from where the rows are held, without going through
+    // numberAt for each. None when the numbers or the lines are not at
+    // hand so.
     template <class Test>
     [[gnu::flatten]] std::optional<std::vector<std::uint32_t>> positionsWhereNumber(
         Test holds) const {

@@ -254,8 +254,8 @@ void RowSorter::readKeys(const Group& group, const SortStep& step) {
 
 // A group whose values (of an int column) span fewer numbers than it has
 // rows, as ids and codes do, is sorted by counting: each row goes straight
-// to its place, in two passes, where sorting by comparing takes a dozen
-// (2 million instructions more for two operands of 5000 rows). Rows of one
+// to its place, in two passes, where sorting by comparing takes a dozen.
+// Rows of one
 // value keep their order, ascending position, as the keys' ties order them.
 // The counts take four bytes a value, less than the keys. False, having
 // moved nothing, for values spread wider.

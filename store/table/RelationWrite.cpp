@@ -30,9 +30,8 @@ namespace {
 // The text of a result block, gathered a piece at a time so that a large
 // result is never held whole; a small piece touches few fresh pages, and
 // writing it costs the same per byte. Appends are plain copies into the
-// piece: a std::string's, which check its room and end its text at every
-// one, cost `product` 0.4 million instructions more, a ninth of its
-// writing.
+// piece: a std::string's check its room and end its text at every one,
+// which costs more than the copying of a field of a few bytes.
 class Pieces {
  public:
   explicit Pieces(const Sink& sink)
