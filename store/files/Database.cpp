@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "store/files/DataLines.h"
+#include "store/files/HeaderScanner.h"
 #include "store/messages/Error.h"
 #include "store/table/Limits.h"
 #include "store/table/Text.h"
@@ -14,7 +15,7 @@ namespace raeval {
 namespace {
 
 // How much of the source is read at a time.
-constexpr std::size_t CHUNK = 64 * 1024;
+constexpr std::size_t READ_SIZE = 64 * 1024;
 
 // The lines of a source from an offset on, with the offset of each, read
 // into a buffer that outlives the reader; a line longer than the buffer
@@ -49,7 +50,7 @@ class LineReader {
   // buffer grows only for a line longer than half of it.
   void fill() {
     const std::size_t kept = length - start;
-    buffer.keepAndGrow(start, kept, std::max(CHUNK, 2 * kept));
+    buffer.keepAndGrow(start, kept, std::max(READ_SIZE, 2 * kept));
     bufferOffset += start;
     start = 0;
     const std::size_t room = buffer.size() - kept;
@@ -136,86 +137,39 @@ std::optional<std::string> Database::unreadableForm() const {
 }
 
 std::unordered_map<std::string, std::uint64_t> Database::pass(const Sink* copy, bool find) {
-  // A header line is a name at the start of a line directly followed by
-  // "(", and a name holds no "(": so only the first "(" of a line can end
-  // one. The name is the bytes between that "(" and the line feed before
-  // it, at most the longest name; for the first line of a read they may
-  // begin in the read before, whose last bytes are kept.
-  std::unordered_set<std::string_view> pending;  // names not found yet
-  std::size_t longest = 0;
-  for (const auto& [name, place] : wanted) {
-    pending.insert(name);
-    longest = std::max(longest, name.size());
+  std::optional<HeaderScanner> scanner;
+  if (find && blocksStart) {
+    scanner.emplace(wanted, *blocksStart);
   }
   // A pass that copies reads every line anyway, and looks on for second
   // headers of the names found.
-  const auto searching = [&] {
-    return find && blocksStart && (copy != nullptr || !pending.empty());
+  const auto searching = [&] { return scanner && (copy != nullptr || !scanner->foundAll()); };
+  const auto second = [&](const std::string& name, std::uint64_t first, std::uint64_t again) {
+    if (std::none_of(secondHeaders.begin(), secondHeaders.end(),
+                     [&](const SecondHeader& known) { return known.name == name; })) {
+      secondHeaders.push_back({name, first, again});
+    }
   };
-  std::unordered_map<std::string, std::uint64_t> headers;
-  const std::size_t back = longest + 1;
-  // The last `back` bytes of the read before; the text's first line, too,
-  // is a line that begins after a line feed.
-  std::string carry = "\n";
-  bool skipping = false;  // in the rest of a line whose first "(" was looked at
-  buffer.keepAndGrow(0, 0, CHUNK);
+  buffer.keepAndGrow(0, 0, READ_SIZE);
   std::uint64_t offset = 0;
-  while (copy != nullptr || (find && blocksStart && !pending.empty())) {
-    const std::size_t got = source.read(offset, buffer.data(), CHUNK);
-    const std::string_view chunk(buffer.data(), got);
+  while (copy != nullptr || searching()) {
+    const std::size_t got = source.read(offset, buffer.data(), READ_SIZE);
+    const std::string_view piece(buffer.data(), got);
     if (copy != nullptr) {
-      copyPiece(chunk, got < CHUNK, *copy);
-    }
-    std::size_t open = std::string_view::npos;
-    if (searching() && skipping) {
-      const std::size_t feed = chunk.find('\n');
-      skipping = feed == std::string_view::npos;
-      open = skipping ? open : chunk.find('(', feed);
-    } else if (searching()) {
-      open = chunk.find('(');
-    }
-    while (searching() && open != std::string_view::npos) {
-      // The line's start: in this read, or else in the end of the one before.
-      std::string name;
-      std::optional<std::uint64_t> lineStart;
-      if (const std::size_t feed = chunk.substr(0, open).rfind('\n');
-          feed != std::string_view::npos) {
-        if (open - feed - 1 <= longest) {
-          name = chunk.substr(feed + 1, open - feed - 1);
-          lineStart = offset + feed + 1;
-        }
-      } else if (const std::size_t feed = carry.rfind('\n');
-                 feed != std::string::npos && carry.size() - feed - 1 + open <= longest) {
-        name = carry.substr(feed + 1) + std::string(chunk.substr(0, open));
-        lineStart = offset - (carry.size() - feed - 1);
-      }
-      if (const auto found = pending.find(name);
-          lineStart && found != pending.end() && *lineStart >= *blocksStart) {
-        headers.emplace(name, *lineStart);
-        pending.erase(found);
-      } else if (lineStart && headers.contains(name) &&
-                 std::none_of(secondHeaders.begin(), secondHeaders.end(),
-                              [&](const SecondHeader& known) { return known.name == name; })) {
-        secondHeaders.push_back({name, headers[name], *lineStart});
-      }
-      // The rest of the line holds no header.
-      const std::size_t end = chunk.find('\n', open);
-      skipping = end == std::string_view::npos;
-      open = skipping ? end : chunk.find('(', end);
+      copyPiece(piece, got < READ_SIZE, *copy);
     }
     if (searching()) {
-      carry += chunk.substr(chunk.size() - std::min(chunk.size(), back));
-      carry.erase(0, carry.size() - std::min(carry.size(), back));
+      scanner->scan(piece, offset, second);
     }
     offset += got;
-    if (got < CHUNK) {
+    if (got < READ_SIZE) {
       break;
     }
   }
   if (copy != nullptr) {
     copied = offset;
   }
-  return headers;
+  return scanner ? std::move(scanner->headers()) : std::unordered_map<std::string, std::uint64_t>{};
 }
 
 void Database::copyPiece(std::string_view piece, bool last, const Sink& write) {
@@ -301,10 +255,10 @@ std::size_t Database::lineNumberAt(std::uint64_t offset) {
     counted = {};
   }
   std::size_t line = counted.line;
-  buffer.keepAndGrow(0, 0, CHUNK);
+  buffer.keepAndGrow(0, 0, READ_SIZE);
   for (std::uint64_t at = counted.offset; at < offset;) {
     const std::size_t got =
-        source.read(at, buffer.data(), std::min<std::uint64_t>(CHUNK, offset - at));
+        source.read(at, buffer.data(), std::min<std::uint64_t>(READ_SIZE, offset - at));
     if (got == 0) {
       break;
     }
