@@ -199,13 +199,6 @@ std::vector<std::uint32_t> TermComparison::rowsWhere(const Relation& relation) c
   });
 }
 
-int OrderComparison::order(std::string_view leftText, std::string_view rightText) const {
-  if (comparesInts()) {
-    return order(left.numberOf(leftText), right.numberOf(rightText));
-  }
-  return compareBytes(leftText, rightText);
-}
-
 namespace {
 
 constexpr std::array<Keyword<Comparison>, 6> keywords{{

@@ -42,7 +42,7 @@ void compConstructor(std::string_view arguments, std::string_view& left, std::st
 class TermComparison : public Comparison {
  public:
   void prepare(const Columns& columns, Warnings& warnings) override;
-  bool getValue(const Row& row) const final { return holds(left.textIn(row), right.textIn(row)); }
+  bool getValue(const Row& row) const override { return holds(left.textIn(row), right.textIn(row)); }
   // Each row's terms read as one field each, not through a reader of the
   // row: a select of one comparison at each level of a deep query spent
   // more on the reader than on the test.
@@ -52,6 +52,9 @@ class TermComparison : public Comparison {
   explicit TermComparison(std::string_view arguments);
   // Whether the comparison holds when its terms read these texts.
   virtual bool holds(std::string_view leftText, std::string_view rightText) const = 0;
+  // Each comparison gives getValue again with its own test called by name,
+  // not through the virtual holds: a select then tests a comparison of a
+  // row with one virtual call rather than two.
   // Whether it orders its terms (LT, LTE, GT, GTE) rather than test them
   // for equality.
   virtual bool orders() const { return false; }
@@ -66,6 +69,9 @@ class TermComparison : public Comparison {
 class EQ : public TermComparison {
  public:
   explicit EQ(std::string_view arguments) : TermComparison(arguments) {}
+  bool getValue(const Row& row) const final {
+    return EQ::holds(left.textIn(row), right.textIn(row));
+  }
   void review(const Relation& relation, Warnings& warnings) const override;
 
  protected:
@@ -84,6 +90,9 @@ class EQ : public TermComparison {
 class NEQ : public TermComparison {
  public:
   explicit NEQ(std::string_view arguments) : TermComparison(arguments) {}
+  bool getValue(const Row& row) const final {
+    return NEQ::holds(left.textIn(row), right.textIn(row));
+  }
 
  protected:
   bool holds(std::string_view leftText, std::string_view rightText) const override {
@@ -99,7 +108,13 @@ class OrderComparison : public TermComparison {
   using TermComparison::TermComparison;
   bool orders() const final { return true; }
   // Negative, zero or positive as the left term is less, equal or greater.
-  int order(std::string_view leftText, std::string_view rightText) const;
+  // Always inlined: an ordering comparison calls it for every row.
+  [[gnu::always_inline]] int order(std::string_view leftText, std::string_view rightText) const {
+    if (comparesInts()) {
+      return order(left.numberOf(leftText), right.numberOf(rightText));
+    }
+    return compareBytes(leftText, rightText);
+  }
   static int order(std::int64_t left, std::int64_t right) {
     return left < right ? -1 : left > right ? 1 : 0;
   }
@@ -141,6 +156,9 @@ class OrderComparison : public TermComparison {
 template <class Order>
 class Ordering : public OrderComparison {
  public:
+  bool getValue(const Row& row) const final {
+    return Ordering::holds(left.textIn(row), right.textIn(row));
+  }
   std::vector<std::uint32_t> rowsWhere(const Relation& relation) const final {
     // The test as a type of its own, not a pointer to a function, so that
     // it is inlined in the loop over the rows.

@@ -24,7 +24,8 @@ namespace raeval {
 // `position` on (npos for none), which the reader has looked for already. A
 // line ends at a line feed, and a carriage return just before it belongs to
 // the line end; the last line needs no line feed.
-inline std::string_view nextLine(std::string_view text, std::size_t& position, std::size_t feed) {
+[[gnu::always_inline]] inline std::string_view nextLine(std::string_view text,
+                                                        std::size_t& position, std::size_t feed) {
   const std::size_t start = position;
   position = feed == std::string_view::npos ? text.size() : feed + 1;
   return withoutLineEnd(text.substr(start, position - start));

@@ -1,6 +1,7 @@
 #include "store/table/Block.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -154,7 +155,44 @@ std::shared_ptr<const std::vector<std::int64_t>> Block::numbersOf(std::size_t co
   return known.values;
 }
 
-std::string_view Block::Cursor::cut(std::size_t column) {
+std::string_view Block::Cursor::cutByMasks(std::size_t column) {
+  // Each comma is the lowest bit left; a field is trimmed only when a blank
+  // stands in it, and most lines hold none. Worked on in locals: the
+  // compiler would otherwise store the members back at every field.
+  const std::size_t size = text.size();
+  std::size_t at = next;
+  std::size_t count = found;
+  std::uint64_t commas = masks.commas;
+  std::uint64_t blanks = masks.blanks;
+  while (count <= column && at <= size) {
+    while (commas == 0 && masked < size) {
+      const LineMasks more = masksAt(text, masked);
+      commas |= more.commas << masked;
+      blanks |= more.blanks << masked;
+      masked += 16;
+    }
+    const std::size_t end =
+        commas != 0 ? static_cast<std::size_t>(std::countr_zero(commas)) : size;
+    commas &= commas - 1;
+    std::size_t first = at;
+    std::size_t last = end;
+    if (blanks != 0 && (blanks & bitsBelow(end) & ~bitsBelow(at)) != 0) {
+      const std::string_view field = trim(text.substr(at, end - at));
+      first = static_cast<std::size_t>(field.data() - text.data());
+      last = first + field.size();
+    }
+    starts[count] = static_cast<std::uint32_t>(first);
+    ends[count] = static_cast<std::uint32_t>(last);
+    at = end + 1;
+    ++count;
+  }
+  next = at;
+  found = count;
+  masks = {commas, blanks};
+  return column < found ? foundField(column) : std::string_view();
+}
+
+std::string_view Block::Cursor::cutByBytes(std::size_t column) {
   // A byte loop rather than memchr: most fields are a few bytes long.
   const char* const begin = text.data();
   const char* const end = begin + text.size();

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/table/Bytes.h"
 #include "store/table/Column.h"
 #include "store/table/Limits.h"
 #include "store/files/Source.h"
@@ -79,9 +80,14 @@ class Block {
       text = block.lineText(line);
       next = 0;
       found = 0;
+      masked = 0;
+      masks = {};
     }
     std::string_view operator[](std::size_t column) {
-      return column < found ? foundField(column) : cut(column);
+      if (column < found) {
+        return foundField(column);
+      }
+      return text.size() <= LineMasks::MAX_SIZE ? cutByMasks(column) : cutByBytes(column);
     }
     // Whether line `other` holds the fields cut so far as the same bytes:
     // it begins with this line's text through the comma after the last of
@@ -96,13 +102,20 @@ class Block {
     std::string_view foundField(std::size_t column) const {
       return {text.data() + starts[column], ends[column] - starts[column]};
     }
-    // Cuts the fields up to `column`, or as many as the line has, and
-    // gives that one.
-    std::string_view cut(std::size_t column);
+    // Cut the fields up to `column`, or as many as the line has, and give
+    // that one: a line of at most LineMasks::MAX_SIZE bytes from its masks,
+    // a longer one a byte at a time. Apart, so that the short lines' loop
+    // is a small function of its own.
+    std::string_view cutByMasks(std::size_t column);
+    std::string_view cutByBytes(std::size_t column);
 
     std::string_view text;
     std::size_t next;   // where the next field begins; past the text after the last
     std::size_t found;  // fields cut so far
+    // Of a short line: the blanks and the commas not yet passed of its
+    // first `masked` bytes, found 16 at a time as far as fields are cut.
+    LineMasks masks;
+    std::size_t masked;
     std::uint32_t starts[MAX_COLUMN];
     std::uint32_t ends[MAX_COLUMN];
   };

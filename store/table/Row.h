@@ -16,7 +16,11 @@ class Row {
   Row(const Relation& relation, std::size_t index) : fields(relation, index) {}
 
   // The field of column `column`.
-  std::string_view operator[](std::size_t column) const { return fields[column]; }
+  // Always inlined, as the reader's lookup: a condition reads a field
+  // through it for every comparison of every row.
+  [[gnu::always_inline]] std::string_view operator[](std::size_t column) const {
+    return fields[column];
+  }
 
  private:
   // A condition asks for a few fields, some of them often: each is cut out

@@ -54,7 +54,7 @@ std::int64_t readInteger(std::string_view text);
 // bits and saturating at their limits, so no text can overflow it. Inline
 // for the usual field, digits alone and few enough that they cannot
 // overflow: a select reads a number from every row it tests.
-inline std::int64_t toInteger(std::string_view text) {
+[[gnu::always_inline]] inline std::int64_t toInteger(std::string_view text) {
   if (text.empty() || text.size() > SAFE_DIGITS) {
     return readInteger(text);
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,40 @@ TEST(Block, SplitsADataLineAtEveryComma) {
     EXPECT_EQ((Fields{cursor[2], cursor[0], cursor[1]}),
               (Fields{c.fields[2], c.fields[0], c.fields[1]}))
         << c.line;
+  }
+}
+
+// A cursor finds the commas and blanks of a line of up to 64 bytes by
+// masks, 16 bytes at a time, and of a longer one byte by byte: around those
+// lengths, and with fields of every size and blank, it cuts what the block's
+// field reading does, whichever field it is asked for first.
+TEST(Block, CursorsCutLinesOfEveryLengthAsFieldsAre) {
+  std::mt19937 random(7);
+  const std::string alphabet = "ab ,,, 7";
+  for (std::size_t length = 0; length <= 80; ++length) {
+    for (int trial = 0; trial < 20; ++trial) {
+      std::string line;
+      for (std::size_t k = 0; k < length; ++k) {
+        line += alphabet[random() % alphabet.size()];
+      }
+      const std::string text = line + "\n";
+      const std::size_t columns = 1 + random() % 40;
+      std::vector<std::string> names;
+      for (std::size_t c = 0; c < columns; ++c) {
+        names.push_back("c" + std::to_string(c) + " int");
+      }
+      Columns list;
+      for (const std::string& name : names) {
+        list.emplace_back(name);
+      }
+      const auto block = std::make_shared<const Block>(list, Source::Held{text, nullptr});
+      Block::Cursor cursor(*block, 0);
+      const std::size_t first = random() % columns;
+      EXPECT_EQ(cursor[first], block->field(0, first)) << '"' << line << "\" " << first;
+      for (std::size_t c = 0; c < columns; ++c) {
+        EXPECT_EQ(cursor[c], block->field(0, c)) << '"' << line << "\" " << c;
+      }
+    }
   }
 }
 
