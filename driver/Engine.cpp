@@ -105,9 +105,7 @@ Evaluation Engine::evaluate(std::string_view query, const Options& options) cons
     evaluation.status = 1;
   }
   if (options.warnings) {
-    for (const Warning& warning : warnings.all()) {
-      evaluation.diagnostics += describe(warning, query);
-    }
+    evaluation.diagnostics += describeAll(warnings, query);
   }
   return evaluation;
 }

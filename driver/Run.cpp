@@ -78,9 +78,7 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
     }
     // Warnings point into the query line, which the database holds.
     if (options.warnings) {
-      for (const Warning& warning : warnings.all()) {
-        report.diagnostics += describe(warning, queryLine);
-      }
+      report.diagnostics += describeAll(warnings, queryLine);
     }
   } catch (const Error& error) {
     report.diagnostics = describe(error);

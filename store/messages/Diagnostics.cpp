@@ -220,6 +220,14 @@ std::string describe(const Warning& warning, std::string_view queryLine) {
   return describe("warning", warning.message, warning.where, queryLine);
 }
 
+std::string describeAll(const Warnings& warnings, std::string_view queryLine) {
+  std::string text;
+  for (const Warning& warning : warnings.all()) {
+    text += describe(warning, queryLine);
+  }
+  return text;
+}
+
 std::string didYouMean(std::string_view name, const std::vector<std::string>& candidates) {
   const std::string* best = nullptr;
   for (const std::string& candidate : candidates) {

@@ -70,6 +70,8 @@ class Warnings {
 // place, and a line of ^ under it.
 std::string describe(const Error& error, std::string_view queryLine = {});
 std::string describe(const Warning& warning, std::string_view queryLine);
+// Every warning, in the order they were given.
+std::string describeAll(const Warnings& warnings, std::string_view queryLine);
 
 // A text as shown on a terminal: tabs become blanks and other control bytes
 // "?", so that columns and carets stay in place and nothing reaches the

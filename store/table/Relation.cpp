@@ -173,11 +173,7 @@ std::optional<Grid> asGrid(const RowForm& rows) {
 
 }  // namespace
 
-Relation Relation::product(const Relation& a, const Relation& b) {
-  Relation result;
-  result.columns = a.columns;
-  result.columns.insert(result.columns.end(), b.columns.begin(), b.columns.end());
-  const std::size_t slotsOfA = a.slotCount();
+std::size_t Relation::adoptPairedLayouts(const Relation& a, const Relation& b) {
   // The layout of a pair of rows is the pair of their layouts, a's slots
   // then b's after them, numbered a's first. An operand holds no more
   // layouts than rows, or one (see keepRows), so a product holds no more
@@ -186,12 +182,13 @@ Relation Relation::product(const Relation& a, const Relation& b) {
   const bool noRows = a.getN() == 0 || b.getN() == 0;
   const std::size_t layoutsOfA = noRows ? 1 : a.layouts.size();
   const std::size_t layoutsOfB = noRows ? 1 : b.layouts.size();
+  const std::size_t slotsOfA = a.slotCount();
   std::vector<Layout> fromB;
   for (std::size_t k = 0; k < layoutsOfB; ++k) {
-    fromB.push_back(result.adopt(b, b.layouts[k]));
+    fromB.push_back(adopt(b, b.layouts[k]));
   }
   for (std::size_t k = 0; k < layoutsOfA; ++k) {
-    const Layout fromA = result.adopt(a, a.layouts[k]);
+    const Layout fromA = adopt(a, a.layouts[k]);
     for (const Layout& second : fromB) {
       Layout both = fromA;
       both.slotBlocks.resize(slotsOfA, 0);
@@ -203,9 +200,17 @@ Relation Relation::product(const Relation& a, const Relation& b) {
         }
         both.columnSources.push_back(source);
       }
-      result.layouts.push_back(std::move(both));
+      layouts.push_back(std::move(both));
     }
   }
+  return layoutsOfB;
+}
+
+Relation Relation::product(const Relation& a, const Relation& b) {
+  Relation result;
+  result.columns = a.columns;
+  result.columns.insert(result.columns.end(), b.columns.begin(), b.columns.end());
+  const std::size_t layoutsOfB = result.adoptPairedLayouts(a, b);
   const std::optional<Grid> gridOfA = asGrid(a.rows);
   const std::optional<Grid> gridOfB = asGrid(b.rows);
   if (gridOfA && gridOfB) {
@@ -221,6 +226,7 @@ Relation Relation::product(const Relation& a, const Relation& b) {
     result.rows = std::move(grid);
     return result;
   }
+  const std::size_t slotsOfA = a.slotCount();
   Cells cells{slotsOfA + b.slotCount(), {}, {}};
   const std::size_t rowsOfA = a.getN();
   const std::size_t rowsOfB = b.getN();

@@ -295,6 +295,9 @@ class Relation {
   bool sameLines(std::size_t a, std::size_t b) const;
   // The position in `blocks` of `block`, added when it is new.
   std::uint32_t blockIndex(const std::shared_ptr<const Block>& block);
+  // Takes in the layouts of the pairs of a row of `a` and a row of `b`, and
+  // gives how many layouts of b's pair with each of a's.
+  std::size_t adoptPairedLayouts(const Relation& a, const Relation& b);
   // The layout `layout` of `from`, its blocks taken into this relation.
   Layout adopt(const Relation& from, const Layout& layout);
   // The layouts that the rows at `positions` use, each old layout's new
