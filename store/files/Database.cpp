@@ -394,9 +394,8 @@ std::vector<std::string> Database::blockNames() {
   std::uint64_t offset = 0;
   bool startsBlock = true;
   while (reader.next(line, offset)) {
-    if (const std::size_t open = line.find('(');
-        startsBlock && open != 0 && open != std::string_view::npos) {
-      names.emplace_back(line.substr(0, open));
+    if (const std::optional<std::string_view> name = headerNameIn(line); startsBlock && name) {
+      names.emplace_back(*name);
     }
     startsBlock = line.empty();
   }
@@ -404,7 +403,26 @@ std::vector<std::string> Database::blockNames() {
 }
 
 std::vector<std::string> Database::relationNames() {
-  return blockNames();
+  // Every name the lookup would find, once: a header line that follows a
+  // block without an empty line between is found too. Names longer than
+  // any a user types (data lines that hold a "(") are left out, so that
+  // the list stays small whatever the database holds.
+  constexpr std::size_t LONGEST = 64;
+  std::vector<std::string> names;
+  if (!blocksStart) {
+    return names;
+  }
+  std::unordered_set<std::string> seen;
+  LineReader reader(source, *blocksStart, buffer);
+  std::string_view line;
+  std::uint64_t offset = 0;
+  while (reader.next(line, offset)) {
+    if (const std::optional<std::string_view> name = headerNameIn(line);
+        name && name->size() <= LONGEST && seen.emplace(*name).second) {
+      names.emplace_back(*name);
+    }
+  }
+  return names;
 }
 
 void Database::copy(const Sink& write) {

@@ -106,9 +106,8 @@ class Database : public Catalog {
   // Its relation: the block's rows under its columns.
   std::optional<Relation> relation(std::string_view name) const override;
 
-  // The names of the relations the database holds: every line that begins
-  // a block (after the query line or an empty line) and holds a "(", up to
-  // it. Reads the whole database; meant for messages.
+  // The names the lookup would find a header line for, for messages that
+  // suggest one. Reads the whole database.
   std::vector<std::string> relationNames() override;
 
   // The names of the relations whose blocks the database holds: every

@@ -13,6 +13,18 @@
 
 namespace raeval {
 
+// The name that `line` would be the header line of: its text before its
+// first "(", when there is some. The lookup takes the first line after the
+// query line whose name is the one looked for; HeaderScanner finds them
+// so in a text read a piece at a time.
+inline std::optional<std::string_view> headerNameIn(std::string_view line) {
+  const std::size_t open = line.find('(');
+  if (open == 0 || open == std::string_view::npos) {
+    return std::nullopt;
+  }
+  return line.substr(0, open);
+}
+
 // Finds the header lines of the names looked for in a text read a piece at
 // a time. A header line is a name at the start of a line directly followed
 // by "(", and a name holds no "(": so only the first "(" of a line can end
