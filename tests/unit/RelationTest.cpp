@@ -245,7 +245,7 @@ TEST(Relation, ConcatenationReadsTheSecondUnderTheFirstsColumns) {
 
 // A column read at once gives what field() gives, for rows of one layout
 // (looked up once) and of several (a union's, with a padded column).
-TEST(Relation, ReadsAColumnAsItsFieldsOneByOne) {
+TEST(Relation, ReadsAFieldAlikeByRowByColumnAndInEveryRowForm) {
   const Relation r = relationOf({"a int", "b char(5)"}, " 1 , x \n2,y\n");
   const Relation s = relationOf({"c int"}, "7\n8\n");
   const Relation pairs = Relation::product(r, s);
@@ -254,6 +254,8 @@ TEST(Relation, ReadsAColumnAsItsFieldsOneByOne) {
   kept.keepRows({2, 1});
   kept.keepColumns({2, 1});
   const Relation mixed = Relation::concatenate(r, s);
+  // Rows spelled out under two layouts: kept's, then r's read as kept's.
+  const Relation layered = Relation::concatenate(kept, r);
   const struct {
     const Relation* relation;
     std::vector<std::vector<std::string_view>> columns;
@@ -262,6 +264,7 @@ TEST(Relation, ReadsAColumnAsItsFieldsOneByOne) {
       {&pairs, {{"1", "1", "2", "2"}, {"x", "x", "y", "y"}, {"7", "8", "7", "8"}}},
       {&kept, {{"7", "8"}, {"y", "x"}}},
       {&mixed, {{"1", "2", "7", "8"}, {"x", "y", "", ""}}},
+      {&layered, {{"7", "8", "1", "2"}, {"y", "x", "x", "y"}}},
   };
   for (const auto& c : cases) {
     for (std::size_t column = 0; column < c.columns.size(); ++column) {
@@ -269,6 +272,8 @@ TEST(Relation, ReadsAColumnAsItsFieldsOneByOne) {
       std::vector<std::string_view> read;
       for (std::size_t row = 0; row < c.relation->getN(); ++row) {
         EXPECT_EQ(fields[row], c.relation->field(row, column));
+        // A row's reader, which cuts the row's lines, reads it too.
+        EXPECT_EQ(Relation::Reader(*c.relation, row)[column], fields[row]);
         read.push_back(fields[row]);
       }
       EXPECT_EQ(read, c.columns[column]) << written(*c.relation) << "column " << column;
