@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "store/files/CopySink.h"
 #include "store/files/DataLines.h"
 #include "store/files/HeaderScanner.h"
 #include "store/messages/Error.h"
@@ -150,13 +151,17 @@ std::unordered_map<std::string, std::uint64_t> Database::pass(const Sink* copy, 
       secondHeaders.push_back({name, first, again});
     }
   };
+  std::optional<CopySink> copying;
+  if (copy != nullptr) {
+    copying.emplace(*copy);
+  }
   buffer.keepAndGrow(0, 0, READ_SIZE);
   std::uint64_t offset = 0;
-  while (copy != nullptr || searching()) {
+  while (copying || searching()) {
     const std::size_t got = source.read(offset, buffer.data(), READ_SIZE);
     const std::string_view piece(buffer.data(), got);
-    if (copy != nullptr) {
-      copyPiece(piece, got < READ_SIZE, *copy);
+    if (copying) {
+      copying->copy(piece, got < READ_SIZE);
     }
     if (searching()) {
       scanner->scan(piece, offset, second);
@@ -166,34 +171,11 @@ std::unordered_map<std::string, std::uint64_t> Database::pass(const Sink* copy, 
       break;
     }
   }
-  if (copy != nullptr) {
-    copied = offset;
+  if (copying) {
+    copied = copying->bytesRead();
+    copyEndsLine = copying->endsLine();
   }
   return scanner ? std::move(scanner->headers()) : std::unordered_map<std::string, std::uint64_t>{};
-}
-
-void Database::copyPiece(std::string_view piece, bool last, const Sink& write) {
-  // A carriage return that ends a piece is held back: the next piece may
-  // begin with the line feed that makes it part of a line end.
-  if (heldReturn && !piece.starts_with('\n')) {
-    write("\r");
-  }
-  heldReturn = piece.ends_with('\r');
-  if (!piece.empty()) {
-    lastCopied = piece.back();
-    piece.remove_suffix(heldReturn ? 1 : 0);
-  }
-  std::size_t start = 0;
-  for (std::size_t pair = piece.find("\r\n"); pair != std::string_view::npos;
-       pair = piece.find("\r\n", start)) {
-    write(piece.substr(start, pair - start));
-    start = pair + 1;
-  }
-  write(piece.substr(start));
-  if (last && heldReturn) {
-    write("\r");
-    heldReturn = false;
-  }
 }
 
 void Database::want(std::string_view name, std::string_view place) {
@@ -441,7 +423,7 @@ void Database::warnAboutSecondHeaders() {
 }
 
 void Database::appendResult(const Relation& result, const Sink& write) const {
-  write(lastCopied == '\n' ? "\n" : "\n\n");
+  write(copyEndsLine ? "\n" : "\n\n");
   result.write(write);
   write("\n");
 }

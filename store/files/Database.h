@@ -135,8 +135,6 @@ class Database : public Catalog {
   // sees them all, so only such a pass warns about them.
   std::unordered_map<std::string, std::uint64_t> pass(const Sink* copy, bool find);
   void warnAboutSecondHeaders();
-  // Copies one piece read, converting line ends.
-  void copyPiece(std::string_view piece, bool last, const Sink& write);
   std::shared_ptr<const Block> readBlock(std::string_view name, std::uint64_t headerOffset);
   std::size_t lineNumberAt(std::uint64_t offset);
 
@@ -167,11 +165,9 @@ class Database : public Catalog {
   // buffer, so it is touched once. Whoever reads lines through it counts
   // lines (which takes it too) only when done with them.
   Buffer buffer;
-  // The copy: bytes read, the last of them, a "\r" that ended a piece and
-  // waits for the next one to tell whether it ends a line.
+  // What the copy read, and whether it ended with a line feed.
   std::uint64_t copied = 0;
-  char lastCopied = '\n';
-  bool heldReturn = false;
+  bool copyEndsLine = true;
 };
 
 }  // namespace raeval
