@@ -87,15 +87,15 @@ class Relation {
     bool sameBytesIn(std::size_t other);
 
    private:
-    // A field whose line has no cursor yet: it is made, unless the field
-    // is a padded column's or its slot is past the cursors.
+    // A field whose line has no cursor open yet: one is opened, unless the
+    // field is a padded column's or its slot is past the cursors.
     std::string_view firstOfItsLine(FieldSource source, std::size_t column);
 
     // Lines of the first slots are cut by a cursor each; rows of more
-    // slots (products of many) cut the rest a field at a time. The cursors
-    // are made when first asked for, in storage left uninitialised: a
-    // reader is made for every comparison of a sort, and clearing the
-    // cursors would cost more than the comparison.
+    // slots (products of many) cut the rest a field at a time. A cursor is
+    // opened when its line is first asked for, and made without clearing
+    // its arrays: a reader is made for every comparison of a sort, and
+    // clearing them would cost more than the comparison.
     static constexpr std::size_t CURSORS = 4;
     const Relation& relation;
     std::size_t row;
