@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "store/files/Writers.h"
 #include "store/table/Text.h"
 
 namespace raeval {
@@ -78,35 +79,10 @@ std::string Explanation::table(const Step& step, std::size_t indent) const {
   if (step.firstRows.empty()) {
     return "";
   }
-  std::vector<std::size_t> widths;
-  for (const Column& column : step.columns) {
-    widths.push_back(printable(column.getName()).size());
-  }
-  for (const auto& fields : step.firstRows) {
-    for (std::size_t c = 0; c < fields.size(); ++c) {
-      widths[c] = std::max(widths[c], fields[c].size());
-    }
-  }
   const std::string margin(indent, ' ');
-  const auto line = [&](const std::function<std::string(std::size_t)>& cell, char fill,
-                        std::string_view separator) {
-    std::string text = margin;
-    for (std::size_t c = 0; c < widths.size(); ++c) {
-      std::string content = cell(c);
-      content.resize(widths[c], fill);
-      text.append(c > 0 ? separator : "").append(content);
-    }
-    while (text.ends_with(' ')) {
-      text.pop_back();
-    }
-    return text + "\n";
-  };
-  std::string text =
-      line([&](std::size_t c) { return printable(step.columns[c].getName()); }, ' ', " | ");
-  text += line([](std::size_t) { return std::string(); }, '-', "-+-");
-  for (const auto& fields : step.firstRows) {
-    text += line([&](std::size_t c) { return fields[c]; }, ' ', " | ");
-  }
+  std::string text = alignedTable(
+      step.columns, step.firstRows.size(),
+      [&](std::size_t row, std::size_t column) { return step.firstRows[row][column]; }, indent);
   if (step.rows > step.firstRows.size()) {
     text += margin + "(" + counted(step.rows - step.firstRows.size(), "more row") + ")\n";
   }

@@ -1,0 +1,335 @@
+#include "store/files/Writers.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "store/messages/Diagnostics.h"
+#include "store/table/Text.h"
+
+namespace raeval {
+
+namespace {
+
+struct Named {
+  std::string_view name;
+  Format format;
+};
+constexpr std::array<Named, 7> FORMATS{{{"db", Format::Db},
+                                        {"table", Format::Table},
+                                        {"csv", Format::Csv},
+                                        {"tsv", Format::Tsv},
+                                        {"json", Format::Json},
+                                        {"markdown", Format::Markdown},
+                                        {"latex", Format::Latex}}};
+
+// Each row's fields, read once through a row reader, as `write` takes
+// them: (row, column, text).
+template <class Write>
+void forEachField(const Relation& relation, Write write) {
+  for (std::size_t row = 0; row < relation.getN(); ++row) {
+    Relation::Reader fields(relation, row);
+    for (std::size_t column = 0; column < relation.getM(); ++column) {
+      write(row, column, fields[column]);
+    }
+  }
+}
+
+// RFC 4180: a field that holds a quote, a comma or a line end is quoted,
+// its quotes doubled.
+std::string csvField(std::string_view text) {
+  if (text.find_first_of("\",\r\n") == std::string_view::npos) {
+    return std::string(text);
+  }
+  std::string quoted = "\"";
+  for (const char c : text) {
+    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  }
+  return quoted + "\"";
+}
+
+// A tab or a line end would end the field or the row: written as escapes,
+// and a backslash doubled so that an escape is never ambiguous.
+std::string tsvField(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    switch (c) {
+      case '\t': escaped += "\\t"; break;
+      case '\n': escaped += "\\n"; break;
+      case '\r': escaped += "\\r"; break;
+      case '\\': escaped += "\\\\"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+// The length of the well-formed UTF-8 character at the start of `text`;
+// 0 when its first byte begins none.
+std::size_t utf8Length(std::string_view text) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char first = byte(0);
+  std::size_t length = first < 0x80 ? 1 : first >= 0xC2 && first < 0xE0 ? 2
+                                     : first >= 0xE0 && first < 0xF0    ? 3
+                                     : first >= 0xF0 && first < 0xF5    ? 4
+                                                                        : 0;
+  if (length > text.size()) {
+    return 0;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(k) & 0xC0) != 0x80) {
+      return 0;
+    }
+  }
+  // Overlong forms, surrogates and code points past U+10FFFF.
+  if ((first == 0xE0 && byte(1) < 0xA0) || (first == 0xED && byte(1) >= 0xA0) ||
+      (first == 0xF0 && byte(1) < 0x90) || (first == 0xF4 && byte(1) >= 0x90)) {
+    return 0;
+  }
+  return length;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped; a
+// byte that is no part of well-formed UTF-8 becomes U+FFFD, as JSON text
+// must be UTF-8.
+std::string jsonString(std::string_view text) {
+  std::string json = "\"";
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    const std::size_t length = utf8Length(text.substr(at));
+    if (length == 0) {
+      json += "\\ufffd";
+      ++at;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      constexpr std::string_view HEX = "0123456789abcdef";
+      json += "\\u00";
+      json += HEX[static_cast<unsigned char>(c) >> 4];
+      json += HEX[static_cast<unsigned char>(c) & 0xF];
+    } else {
+      json.append(text.substr(at, length));
+    }
+    at += length;
+  }
+  return json + "\"";
+}
+
+std::string typeName(const Column& column) {
+  return column.getType() == INT_TYPE ? "int" : "char(" + std::to_string(column.getType()) + ")";
+}
+
+// GitHub's tables end a cell at "|"; a backslash before it keeps it text.
+std::string markdownCell(std::string_view text) {
+  std::string cell;
+  for (const char c : text) {
+    if (c == '|' || c == '\\') {
+      cell += '\\';
+    }
+    cell += c;
+  }
+  return cell;
+}
+
+std::string latexCell(std::string_view text) {
+  std::string cell;
+  for (const char c : text) {
+    switch (c) {
+      case '&': case '%': case '$': case '#': case '_': case '{': case '}':
+        cell += '\\';
+        cell += c;
+        break;
+      case '~': cell += "\\textasciitilde{}"; break;
+      case '^': cell += "\\textasciicircum{}"; break;
+      case '\\': cell += "\\textbackslash{}"; break;
+      default: cell += c;
+    }
+  }
+  return cell;
+}
+
+// The text of a relation gathered into pieces of 16 KiB, so that a large
+// one is never held whole and the sink is not called for every field.
+class Pieces {
+ public:
+  explicit Pieces(const Sink& sink) : sink(sink) {}
+  Pieces(const Pieces&) = delete;
+  Pieces& operator=(const Pieces&) = delete;
+  Pieces& operator<<(std::string_view text) {
+    piece.append(text);
+    if (piece.size() >= SIZE) {
+      flush();
+    }
+    return *this;
+  }
+  void flush() {
+    if (!piece.empty()) {
+      sink(piece);
+      piece.clear();
+    }
+  }
+
+ private:
+  static constexpr std::size_t SIZE = 16 * 1024;
+  const Sink& sink;
+  std::string piece;
+};
+
+// The cells of a delimited text, a row a line: the column names, then
+// `underHeader`, then each row; cells joined by `separator` between
+// `before` and `after`, each escaped by `cell`.
+struct Delimiters {
+  std::string (*cell)(std::string_view);
+  std::string_view before;
+  std::string_view separator;
+  std::string_view after;
+  std::string underHeader;
+};
+
+void writeDelimited(const Relation& relation, Pieces& out, const Delimiters& with) {
+  out << with.before;
+  for (std::size_t c = 0; c < relation.getM(); ++c) {
+    out << (c > 0 ? with.separator : "") << with.cell(relation.getColumns()[c].getName());
+  }
+  out << with.after << with.underHeader;
+  forEachField(relation, [&](std::size_t, std::size_t column, std::string_view text) {
+    out << (column == 0 ? with.before : with.separator) << with.cell(text);
+    if (column + 1 == relation.getM()) {
+      out << with.after;
+    }
+  });
+}
+
+void writeJson(const Relation& relation, Pieces& out) {
+  const Columns& columns = relation.getColumns();
+  out << "{\"columns\": [";
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    out << (c > 0 ? ", " : "") << "{\"name\": " << jsonString(columns[c].getName())
+        << ", \"type\": \"" << typeName(columns[c]) << "\"}";
+  }
+  out << "],\n \"rows\": [";
+  forEachField(relation, [&](std::size_t row, std::size_t column, std::string_view field) {
+    out << (column > 0 ? ", " : row > 0 ? "],\n  [" : "\n  [");
+    const bool number = columns[column].getType() == INT_TYPE && isPlainWholeNumber(field);
+    out << (number ? std::string(field) : jsonString(field));
+  });
+  out << (relation.getN() > 0 ? "]\n ]}\n" : "]}\n");
+}
+
+void writeMarkdown(const Relation& relation, Pieces& out) {
+  std::string rule = "|";
+  for (std::size_t c = 0; c < relation.getM(); ++c) {
+    rule += relation.getColumns()[c].getType() == INT_TYPE ? "---:|" : "---|";
+  }
+  writeDelimited(relation, out, {markdownCell, "| ", " | ", " |\n", rule + "\n"});
+}
+
+void writeLatex(const Relation& relation, Pieces& out) {
+  std::string spec;
+  for (const Column& column : relation.getColumns()) {
+    spec += column.getType() == INT_TYPE ? 'r' : 'l';
+  }
+  out << "\\begin{tabular}{" << spec << "}\n\\hline\n";
+  writeDelimited(relation, out, {latexCell, "", " & ", " \\\\\n", "\\hline\n"});
+  out << "\\hline\n\\end{tabular}\n";
+}
+
+std::string counted(std::size_t count) {
+  return "(" + std::to_string(count) + (count == 1 ? " row)" : " rows)");
+}
+
+}  // namespace
+
+std::optional<Format> formatNamed(std::string_view name) {
+  for (const Named& named : FORMATS) {
+    if (named.name == name) {
+      return named.format;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string formatNames() {
+  std::string names;
+  for (const Named& named : FORMATS) {
+    names.append(names.empty() ? "" : ", ").append(named.name);
+  }
+  return names;
+}
+
+std::string alignedTable(const Columns& columns, std::size_t rows,
+                         const std::function<std::string(std::size_t, std::size_t)>& field,
+                         std::size_t indent) {
+  std::vector<std::size_t> widths;
+  for (const Column& column : columns) {
+    widths.push_back(printable(column.getName()).size());
+  }
+  for (std::size_t row = 0; row < rows; ++row) {
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      widths[c] = std::max(widths[c], field(row, c).size());
+    }
+  }
+  const std::string margin(indent, ' ');
+  const auto line = [&](const std::function<std::string(std::size_t)>& cell, char fill,
+                        std::string_view separator) {
+    std::string text = margin;
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+      std::string content = cell(c);
+      content.resize(widths[c], fill);
+      text.append(c > 0 ? separator : "").append(content);
+    }
+    while (text.ends_with(' ')) {
+      text.pop_back();
+    }
+    return text + "\n";
+  };
+  std::string text = line([&](std::size_t c) { return printable(columns[c].getName()); }, ' ',
+                          " | ");
+  text += line([](std::size_t) { return std::string(); }, '-', "-+-");
+  for (std::size_t row = 0; row < rows; ++row) {
+    text += line([&](std::size_t c) { return field(row, c); }, ' ', " | ");
+  }
+  return text;
+}
+
+void writeRelation(const Relation& relation, Format format, const Sink& sink) {
+  if (format == Format::Db) {
+    relation.write(sink);
+    return;
+  }
+  Pieces out(sink);
+  switch (format) {
+    case Format::Db:
+      break;
+    case Format::Table:
+      out << alignedTable(relation.getColumns(), relation.getN(),
+                          [&](std::size_t row, std::size_t column) {
+                            return printable(relation.field(row, column));
+                          },
+                          0)
+          << counted(relation.getN()) << "\n";
+      break;
+    case Format::Csv:
+      writeDelimited(relation, out, {csvField, "", ",", "\n", ""});
+      break;
+    case Format::Tsv:
+      writeDelimited(relation, out, {tsvField, "", "\t", "\n", ""});
+      break;
+    case Format::Json:
+      writeJson(relation, out);
+      break;
+    case Format::Markdown:
+      writeMarkdown(relation, out);
+      break;
+    case Format::Latex:
+      writeLatex(relation, out);
+      break;
+  }
+  out.flush();
+}
+
+}  // namespace raeval

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/files/Source.h"
+#include "store/table/Column.h"
+#include "store/table/Relation.h"
+
+namespace raeval {
+
+// The forms a result is written in: `Db` the result file (the database
+// copied, then the result as a block), the others the result relation
+// alone, for a person (Table), a program or a spreadsheet (Csv, Tsv, Json)
+// or a document (Markdown, Latex).
+enum class Format { Db, Table, Csv, Tsv, Json, Markdown, Latex };
+
+// The format of that name ("db", "table", "csv", ...); none for another.
+std::optional<Format> formatNamed(std::string_view name);
+// The names of the formats, separated by ", ", for messages.
+std::string formatNames();
+
+// Writes `relation` alone in `format`, which is not Db.
+void writeRelation(const Relation& relation, Format format, const Sink& sink);
+
+// Columns aligned under their names, "|" between them, a line of "-" under
+// the names: how a person reads a table on a terminal. `field(row, column)`
+// gives the text of a field as it is shown; every line begins with
+// `indent` blanks.
+std::string alignedTable(const Columns& columns, std::size_t rows,
+                         const std::function<std::string(std::size_t, std::size_t)>& field,
+                         std::size_t indent);
+
+}  // namespace raeval
