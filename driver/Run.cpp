@@ -47,7 +47,8 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
       // database in the pass that finds the blocks: the database is read
       // once. Others (standard output, a pipe) get nothing before the
       // query has been evaluated.
-      const bool copyFirst = target != nullptr && target->discardsUncommitted();
+      const bool copies = options.format == Format::Db;
+      const bool copyFirst = copies && target != nullptr && target->discardsUncommitted();
       const auto readBlocks = [&] {
         warnAboutSecondLine(database, warnings);
         if (copyFirst) {
@@ -60,13 +61,18 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
       const Relation result = evaluateQuery(database, queryLine, printed, warnings,
                                             options.explain ? &explanation : nullptr, readBlocks);
       output(std::exchange(printed, {}));
-      if (target != nullptr) {
+      if (target != nullptr && copies) {
         if (!copyFirst) {
           target->open();
           database.copy(write);
         }
         database.appendResult(result, write);
         source.expectUnchanged(database.copiedBytes());
+        target->commit();
+      } else if (target != nullptr) {
+        target->open();
+        writeRelation(result, options.format, write);
+        source.expectUnchanged(std::nullopt);
         target->commit();
       }
       if (options.explain) {

@@ -10,6 +10,7 @@
 #include "store/table/Catalog.h"
 #include "store/messages/Diagnostics.h"
 #include "store/files/Source.h"
+#include "store/files/Writers.h"
 
 namespace raeval {
 
@@ -18,6 +19,7 @@ struct Options {
   bool warnings = true;       // print warnings on standard error
   bool explain = false;       // print the expression tree on standard output
   std::size_t rowsShown = 5;  // rows of each node that the tree shows
+  Format format = Format::Db;  // how the result is written
 };
 
 // Where a run's result text goes. It is opened only once the query has been

@@ -28,6 +28,10 @@ constexpr std::string_view USAGE =
     "  --explain      print the query's tree: each node's columns, row count\n"
     "                 and first rows; without RESULT, write no file\n"
     "  --rows N       rows of each node that --explain shows (default 5)\n"
+    "  -f, --format FORMAT\n"
+    "                 how RESULT is written: db (the default: DATABASE, then\n"
+    "                 the result), or the result alone as table, csv, tsv,\n"
+    "                 json, markdown or latex\n"
     "  --no-warnings  do not print warnings\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
@@ -140,6 +144,14 @@ Reading read(const std::vector<std::string_view>& arguments) {
         return {std::nullopt, usageError("--rows takes a number of rows: --rows 10")};
       }
       command.options.rowsShown = static_cast<std::size_t>(std::stoul(std::string(count)));
+    } else if (argument == "--format" || argument == "-f") {
+      const std::string_view name = first + 1 < arguments.size() ? arguments[++first] : "";
+      const std::optional<raeval::Format> format = raeval::formatNamed(name);
+      if (!format) {
+        return {std::nullopt, usageError(std::string(argument) + " takes one of " +
+                                         raeval::formatNames() + ": --format csv")};
+      }
+      command.options.format = *format;
     } else if (argument.starts_with('-') && argument != "-") {
       return {std::nullopt, usageError("unknown option " + raeval::quote(argument))};
     } else {
@@ -172,8 +184,12 @@ int runOnFiles(const CommandLine& command) {
   } else if (command.result) {
     target = &file.emplace(*command.result);
   }
-  const Report report =
-      runOn(source, target, command.options, [](std::string_view text) { put(stdout, text); });
+  // The result alone on standard output is for a program to read: what
+  // else would be printed there goes to standard error.
+  std::FILE* const printed =
+      command.result == "-" && command.options.format != Format::Db ? stderr : stdout;
+  const Report report = runOn(source, target, command.options,
+                              [printed](std::string_view text) { put(printed, text); });
   put(stderr, report.diagnostics);
   return report.status;
 }

@@ -179,7 +179,7 @@ Source::Held FileSource::hold(std::uint64_t offset, std::size_t size) {
   return {std::string_view(static_cast<const char*>(mapped) + (offset - start), size), mapping};
 }
 
-void FileSource::expectUnchanged(std::uint64_t bytesCopied) const {
+void FileSource::expectUnchanged(std::optional<std::uint64_t> bytesCopied) const {
   if (!seekable) {
     return;
   }
@@ -190,7 +190,7 @@ void FileSource::expectUnchanged(std::uint64_t bytesCopied) const {
                        now.st_size != opened.st_size ||
                        now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
                        now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec ||
-                       bytesCopied != static_cast<std::uint64_t>(opened.st_size);
+                       (bytesCopied && *bytesCopied != static_cast<std::uint64_t>(opened.st_size));
   if (changed) {
     throw Error("the database file changed while raeval was reading it");
   }

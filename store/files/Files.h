@@ -30,7 +30,7 @@ class FileSource : public Source {
   // The file at the path is the one opened, with the size and modification
   // time it had then, and the copy read all of it. A file that cannot be
   // read by position was read whole at once and cannot change under the run.
-  void expectUnchanged(std::uint64_t bytesCopied) const override;
+  void expectUnchanged(std::optional<std::uint64_t> bytesCopied) const override;
 
  private:
   std::string path;

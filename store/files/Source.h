@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -31,8 +32,9 @@ class Source {
 
   // An Error when the text is no longer what the run read: checked once
   // the result has been made and before it replaces anything, with the
-  // number of bytes that the copy of the whole text read.
-  virtual void expectUnchanged(std::uint64_t bytesCopied) const = 0;
+  // number of bytes that the copy of the whole text read, when the result
+  // holds one.
+  virtual void expectUnchanged(std::optional<std::uint64_t> bytesCopied) const = 0;
 };
 
 // A database text that is already in memory: it outlives what holds it, or
@@ -44,7 +46,7 @@ class TextSource : public Source {
   std::size_t read(std::uint64_t offset, char* buffer, std::size_t size) override;
   Held hold(std::uint64_t offset, std::size_t size) override;
   // A text in memory does not change under the run.
-  void expectUnchanged(std::uint64_t) const override {}
+  void expectUnchanged(std::optional<std::uint64_t>) const override {}
 
  private:
   std::string_view text;
