@@ -36,11 +36,16 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
   Explanation explanation(options.rowsShown);
   std::string printed;  // standard output not yet given to `output`
   try {
-    Database database(source, warnings);
-    const std::string_view queryLine = database.getQueryLine();
+    Database database(source, warnings,
+                      options.query ? Database::FirstLine::QueryOrHeader
+                                    : Database::FirstLine::Query);
+    const std::string_view queryLine =
+        options.query ? std::string_view(*options.query) : database.getQueryLine();
     try {
       if (trim(queryLine).empty()) {
-        throw Error("the query line (the first line of the database file) is empty");
+        throw Error(options.query ? "the query given with --query is empty"
+                                  : "the query line (the first line of the database file) is "
+                                    "empty");
       }
       const Sink write = [&](std::string_view text) { target->write(text); };
       // A result that counts only once committed takes its copy of the
@@ -50,7 +55,9 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
       const bool copies = options.format == Format::Db;
       const bool copyFirst = copies && target != nullptr && target->discardsUncommitted();
       const auto readBlocks = [&] {
-        warnAboutSecondLine(database, warnings);
+        if (!options.query) {
+          warnAboutSecondLine(database, warnings);
+        }
         if (copyFirst) {
           target->open();
           database.readWanted(&write);
@@ -79,7 +86,8 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
         output(explanation.render(warnings));
       }
     } catch (const Error& error) {
-      report.diagnostics = describe(causeOf(error, database), queryLine);
+      // What line 1 may explain concerns a query read from it.
+      report.diagnostics = describe(options.query ? error : causeOf(error, database), queryLine);
       report.status = 1;
     }
     // Warnings point into the query line, which the database holds.

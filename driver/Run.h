@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ struct Options {
   bool explain = false;       // print the expression tree on standard output
   std::size_t rowsShown = 5;  // rows of each node that the tree shows
   Format format = Format::Db;  // how the result is written
+  // The query to evaluate in place of line 1, which may then be a relation's
+  // header line (see Database::FirstLine).
+  std::optional<std::string> query = std::nullopt;
 };
 
 // Where a run's result text goes. It is opened only once the query has been

@@ -22,12 +22,15 @@ constexpr std::string_view USAGE =
     "\n"
     "Evaluates the relational-algebra query on the first line of DATABASE and\n"
     "writes RESULT: a copy of DATABASE followed by the result relation.\n"
-    "RESULT - writes it to standard output.\n"
+    "RESULT - writes it to standard output; DATABASE - reads standard input.\n"
     "\n"
     "Options (before DATABASE):\n"
     "  --explain      print the query's tree: each node's columns, row count\n"
     "                 and first rows; without RESULT, write no file\n"
     "  --rows N       rows of each node that --explain shows (default 5)\n"
+    "  -q, --query TEXT\n"
+    "                 evaluate TEXT in place of line 1, which may then be a\n"
+    "                 relation's header line: DATABASE may hold relations only\n"
     "  -f, --format FORMAT\n"
     "                 how RESULT is written: db (the default: DATABASE, then\n"
     "                 the result), or the result alone as table, csv, tsv,\n"
@@ -144,6 +147,12 @@ Reading read(const std::vector<std::string_view>& arguments) {
         return {std::nullopt, usageError("--rows takes a number of rows: --rows 10")};
       }
       command.options.rowsShown = static_cast<std::size_t>(std::stoul(std::string(count)));
+    } else if (argument == "--query" || argument == "-q") {
+      if (first + 1 >= arguments.size()) {
+        return {std::nullopt, usageError(std::string(argument) +
+                                         " takes the query: --query 'project(R, a)'")};
+      }
+      command.options.query = std::string(arguments[++first]);
     } else if (argument == "--format" || argument == "-f") {
       const std::string_view name = first + 1 < arguments.size() ? arguments[++first] : "";
       const std::optional<raeval::Format> format = raeval::formatNamed(name);
@@ -172,10 +181,17 @@ Reading read(const std::vector<std::string_view>& arguments) {
 
 int runOnFiles(const CommandLine& command) {
   using namespace raeval;
-  if (command.result && *command.result != "-" && sameFile(command.database, *command.result)) {
+  const bool fromInput = command.database == "-";
+  if (!fromInput && command.result && *command.result != "-" &&
+      sameFile(command.database, *command.result)) {
     throw Error("the result file " + quote(*command.result) + " is the database file");
   }
-  FileSource source(command.database);
+  std::optional<FileSource> source;
+  if (fromInput) {
+    source.emplace(FileSource::StandardInput{});
+  } else {
+    source.emplace(command.database);
+  }
   std::optional<FileTarget> file;
   std::optional<StandardOutputTarget> standardOutput;
   ResultTarget* target = nullptr;
@@ -188,7 +204,7 @@ int runOnFiles(const CommandLine& command) {
   // else would be printed there goes to standard error.
   std::FILE* const printed =
       command.result == "-" && command.options.format != Format::Db ? stderr : stdout;
-  const Report report = runOn(source, target, command.options,
+  const Report report = runOn(*source, target, command.options,
                               [printed](std::string_view text) { put(printed, text); });
   put(stderr, report.diagnostics);
   return report.status;

@@ -113,13 +113,21 @@ FileSource::FileSource(std::string path) : path(std::move(path)) {
     return;
   }
   seekable = false;
+  readWhole(file.get());
+}
+
+FileSource::FileSource(StandardInput) : path("-"), seekable(false) {
+  readWhole(stdin);
+}
+
+void FileSource::readWhole(std::FILE* stream) {
   char buffer[1 << 16];
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
     whole.append(buffer, got);
   }
-  if (std::ferror(file.get())) {
-    failReading(this->path, errno != 0 ? errno : EIO);
+  if (std::ferror(stream)) {
+    failReading(path, errno != 0 ? errno : EIO);
   }
 }
 

@@ -25,6 +25,10 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 class FileSource : public Source {
  public:
   explicit FileSource(std::string path);
+  // Standard input, read whole at once: it can be read only once, and the
+  // result's copy of the database is what was read.
+  struct StandardInput {};
+  explicit FileSource(StandardInput);
   std::size_t read(std::uint64_t offset, char* buffer, std::size_t size) override;
   Held hold(std::uint64_t offset, std::size_t size) override;
   // The file at the path is the one opened, with the size and modification
@@ -35,6 +39,9 @@ class FileSource : public Source {
  private:
   std::string path;
   File file;
+  // Reads the rest of `stream` into `whole`.
+  void readWhole(std::FILE* stream);
+
   std::string whole;  // the content of a file that cannot be read by position
   bool seekable = true;
   struct stat opened = {};  // the file as it was when opened
