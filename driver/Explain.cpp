@@ -35,16 +35,34 @@ class Traced : public Expression {
 
 namespace {
 
-// How much of a node's expression a line shows.
-constexpr std::size_t SHOWN_EXPRESSION = 60;
+// The columns of a node's label on one line; a longer label goes on.
+constexpr std::size_t LABEL_WIDTH = 100;
 
-std::string shortened(std::string_view text) {
-  std::string shown = printable(text);
-  if (shown.size() > SHOWN_EXPRESSION) {
-    shown.resize(SHOWN_EXPRESSION - 3);
-    shown += "...";
+// Where `text` is cut so that its first part takes `columns` columns, at a
+// character's start.
+std::size_t byteAtColumn(std::string_view text, std::size_t columns) {
+  std::size_t at = 0;
+  for (std::size_t seen = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xc0) != 0x80 && seen++ == columns) {
+      break;
+    }
   }
-  return shown;
+  return at;
+}
+
+// `label` a line of at most LABEL_WIDTH columns at a time, cut after a
+// comma where one stands in the line.
+std::vector<std::string> wrapped(std::string label) {
+  std::vector<std::string> lines;
+  while (columnsOf(label) > LABEL_WIDTH) {
+    const std::size_t limit = byteAtColumn(label, LABEL_WIDTH);
+    const std::size_t comma = label.rfind(", ", limit - 1);
+    const std::size_t cut = comma != std::string::npos && comma > 0 ? comma + 1 : limit;
+    lines.push_back(label.substr(0, cut));
+    label.erase(0, label[cut] == ' ' ? cut + 1 : cut);
+  }
+  lines.push_back(std::move(label));
+  return lines;
 }
 
 }  // namespace
@@ -89,11 +107,37 @@ std::string Explanation::table(const Step& step, std::size_t indent) const {
   return text;
 }
 
+std::string Explanation::labelOf(std::size_t index) const {
+  const Step& step = steps[index];
+  std::vector<std::string_view> operands;
+  for (const Step& other : steps) {
+    if (other.parent == index && isPartOf(other.text, step.text)) {
+      operands.push_back(other.text);
+    }
+  }
+  std::sort(operands.begin(), operands.end(), [](std::string_view a, std::string_view b) {
+    return std::less<const char*>()(a.data(), b.data());
+  });
+  std::string label;
+  const char* at = step.text.data();
+  for (const std::string_view operand : operands) {
+    label += printable(std::string_view(at, static_cast<std::size_t>(operand.data() - at)));
+    label += "\u2026";
+    at = operand.data() + operand.size();
+  }
+  return label + printable(std::string_view(
+                     at, static_cast<std::size_t>(step.text.data() + step.text.size() - at)));
+}
+
 std::string Explanation::render(const Warnings& warnings) const {
-  // Expressions are padded to one width, so that columns line up.
+  // Labels are padded to one width, so that columns line up; a label's
+  // lines past its first are indented further.
+  std::vector<std::vector<std::string>> labels;
   std::size_t width = 0;
-  for (const Step& step : steps) {
-    width = std::max(width, 2 * step.depth + shortened(step.text).size());
+  for (std::size_t index = 0; index < steps.size(); ++index) {
+    labels.push_back(wrapped(labelOf(index)));
+    width = std::max(width, 2 * steps[index].depth + (labels.back().size() > 1 ? 4 : 0) +
+                                columnsOf(labels.back().back()));
   }
   // A warning belongs to the deepest node whose expression holds its place.
   std::vector<std::vector<const Warning*>> warningsOf(steps.size());
@@ -111,8 +155,15 @@ std::string Explanation::render(const Warnings& warnings) const {
   std::string text;
   for (std::size_t index = 0; index < steps.size(); ++index) {
     const Step& step = steps[index];
-    std::string line = std::string(2 * step.depth, ' ') + shortened(step.text);
-    line.resize(width, ' ');
+    const std::vector<std::string>& label = labels[index];
+    std::string line;
+    for (std::size_t part = 0; part < label.size(); ++part) {
+      line = std::string(2 * step.depth + (part > 0 ? 4 : 0), ' ') + label[part];
+      if (part + 1 < label.size()) {
+        text += line + "\n";
+      }
+    }
+    line += std::string(width - std::min(width, columnsOf(line)), ' ');
     line += "  " + printable(step.name) + definitionsOf(step.columns) + "  " +
             counted(step.rows, "row");
     // A select's operand is the first node evaluated under it.

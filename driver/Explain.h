@@ -51,6 +51,10 @@ class Explanation {
   void begin(std::string_view text, bool isSelect);
   void end(const Relation& result);
   std::string table(const Step& step, std::size_t indent) const;
+  // A node's expression with its operands, each a node shown under it,
+  // elided as "…": its own arguments (a condition, a column list, the new
+  // names) stay whole however deep its operands go.
+  std::string labelOf(std::size_t index) const;
 
   std::size_t rowsShown;
   std::vector<Step> steps;  // in the order evaluation entered them: root first

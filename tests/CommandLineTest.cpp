@@ -120,11 +120,12 @@ TEST_F(CommandLine, ExplainShowsEachNodeWithItsRowsAndWritesNoFile) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(filesInFolder(), 1u);
-  // One line a node, root first, indented by depth, with columns and counts.
+  // One line a node, root first, indented by depth, its operands elided,
+  // with columns and counts.
   const std::vector<std::pair<std::string, std::string>> nodes{
-      {"project(select(product(R, S), EQ(a, c)), b)", "(b char(5))  2 rows"},
-      {"  select(product(R, S), EQ(a, c))", "(a int, b char(5), c int)  2 rows  [kept 2 of 6]"},
-      {"    product(R, S)", "(a int, b char(5), c int)  6 rows"},
+      {"project(\u2026, b)", "(b char(5))  2 rows"},
+      {"  select(\u2026, EQ(a, c))", "(a int, b char(5), c int)  2 rows  [kept 2 of 6]"},
+      {"    product(\u2026, \u2026)", "(a int, b char(5), c int)  6 rows"},
       {"      R", "(a int, b char(5))  3 rows"},
       {"      S", "(c int)  2 rows"},
   };
@@ -142,6 +143,32 @@ TEST_F(CommandLine, ExplainShowsEachNodeWithItsRowsAndWritesNoFile) {
             std::string::npos)
       << outcome.out;
   EXPECT_TRUE(outcome.out.ends_with("result: 2 rows\n  b\n  -\n  x\n  z\n")) << outcome.out;
+}
+
+// A label longer than 100 columns goes on over lines cut after a comma,
+// indented further; it keeps all of its condition.
+TEST_F(CommandLine, ExplainWrapsLongLabelsWhole) {
+  std::string condition = "EQ(b, x)";
+  for (int k = 0; k < 8; ++k) {
+    condition = "OR(" + condition + ", EQ(b, value" + std::to_string(k) + "))";
+  }
+  writeAll(folder / "db", "select(R, " + condition + ")\nR(a int, b char(5))\n1,x\n");
+  const Outcome outcome = runRaeval(folder, "--explain --rows 0 db");
+  EXPECT_EQ(outcome.status, 0);
+  std::vector<std::string> lines;
+  std::string joined;
+  for (std::size_t start = 0, end = 0; (end = outcome.out.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(outcome.out.substr(start, end - start));
+  }
+  ASSERT_GE(lines.size(), 3u);
+  for (std::size_t k = 0; k + 1 < lines.size() && !lines[k].starts_with("  R"); ++k) {
+    const std::string label = lines[k].substr(0, lines[k].find("  (")) ;
+    EXPECT_LE(label.size(), k == 0 ? 100u : 104u) << lines[k];
+    EXPECT_EQ(lines[k].starts_with("    "), k > 0) << lines[k];
+    joined += (k > 0 ? " " : "") + label.substr(k > 0 ? 4 : 0);
+  }
+  EXPECT_EQ(joined, "select(\u2026, " + condition + ")") << outcome.out;
 }
 
 TEST_F(CommandLine, ExplainWithAResultWritesItAndRowsLimitTheTables) {

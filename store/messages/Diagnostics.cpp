@@ -16,17 +16,15 @@ void Warnings::add(WarningKind kind, std::string message, std::optional<std::str
   }
 }
 
-namespace {
-
-constexpr std::size_t EXCERPT_WIDTH = 80;
-
-// How many columns a terminal gives `text`: one a character, a UTF-8
-// sequence taking one column however many bytes it has.
 std::size_t columnsOf(std::string_view text) {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
     return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
   }));
 }
+
+namespace {
+
+constexpr std::size_t EXCERPT_WIDTH = 80;
 
 std::string excerpt(std::string_view line, std::size_t offset, std::size_t length) {
   std::size_t begin = 0;

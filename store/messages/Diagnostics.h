@@ -78,6 +78,10 @@ std::string describeAll(const Warnings& warnings, std::string_view queryLine);
 // terminal as a command.
 std::string printable(std::string_view text);
 
+// How many columns a terminal gives `text`: one a character, a UTF-8
+// sequence taking one column however many bytes it has.
+std::size_t columnsOf(std::string_view text);
+
 // What in `text` the eye cannot see or cannot tell from something else: a
 // tab or another control character, a no-break space, a curly quote, a
 // minus sign, a letter that is not ASCII, named with their code points, as
