@@ -90,6 +90,7 @@ void Explanation::end(const Relation& result) {
     }
     done.firstRows.push_back(std::move(fields));
   }
+  done.ended = true;
   current = done.parent;
 }
 
@@ -129,7 +130,31 @@ std::string Explanation::labelOf(std::size_t index) const {
                      at, static_cast<std::size_t>(step.text.data() + step.text.size() - at)));
 }
 
+std::string Explanation::summaryOf(std::size_t index) const {
+  const Step& step = steps[index];
+  if (!step.ended) {
+    return "";
+  }
+  std::string summary = "  " + printable(step.name) + definitionsOf(step.columns) + "  " +
+                        counted(step.rows, "row");
+  // A select's operand is the first node evaluated under it.
+  if (step.isSelect && index + 1 < steps.size() && steps[index + 1].parent == index) {
+    summary += "  [kept " + std::to_string(step.rows) + " of " +
+               std::to_string(steps[index + 1].rows) + "]";
+  }
+  return summary;
+}
+
 std::string Explanation::render(const Warnings& warnings) const {
+  return tree(warnings, std::nullopt);
+}
+
+std::string Explanation::renderFailure(const Warnings& warnings, std::string_view message) const {
+  return current == NO_STEP ? "" : tree(warnings, message);
+}
+
+std::string Explanation::tree(const Warnings& warnings,
+                              std::optional<std::string_view> failure) const {
   // Labels are padded to one width, so that columns line up; a label's
   // lines past its first are indented further.
   std::vector<std::vector<std::string>> labels;
@@ -163,15 +188,13 @@ std::string Explanation::render(const Warnings& warnings) const {
         text += line + "\n";
       }
     }
-    line += std::string(width - std::min(width, columnsOf(line)), ' ');
-    line += "  " + printable(step.name) + definitionsOf(step.columns) + "  " +
-            counted(step.rows, "row");
-    // A select's operand is the first node evaluated under it.
-    if (step.isSelect && index + 1 < steps.size() && steps[index + 1].parent == index) {
-      line += "  [kept " + std::to_string(step.rows) + " of " +
-              std::to_string(steps[index + 1].rows) + "]";
+    if (step.ended) {
+      line += std::string(width - std::min(width, columnsOf(line)), ' ') + summaryOf(index);
     }
     text += line + "\n";
+    if (failure && index == current) {
+      text += std::string(2 * step.depth + 2, ' ') + "error: " + std::string(*failure) + "\n";
+    }
     for (const Warning* warning : warningsOf[index]) {
       text += std::string(2 * step.depth + 2, ' ') + "warning: " + warning->message + "\n";
     }
@@ -182,7 +205,7 @@ std::string Explanation::render(const Warnings& warnings) const {
   for (const Warning* warning : unplaced) {
     text += "warning: " + warning->message + "\n";
   }
-  if (!steps.empty()) {
+  if (!steps.empty() && !failure) {
     text += "\nresult: " + counted(steps.front().rows, "row") + "\n" + table(steps.front(), 2);
   }
   return text;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,10 @@ class Explanation {
   // columns and row count, its first rows as a table, and the warnings
   // about its place in the query; the final result last.
   std::string render(const Warnings& warnings) const;
+  // After a fatal error while evaluating: the nodes evaluated before it,
+  // and the nodes still being evaluated with `message`, the error, under
+  // the one that failed. Empty when no node was being evaluated.
+  std::string renderFailure(const Warnings& warnings, std::string_view message) const;
 
  private:
   friend class Traced;
@@ -43,6 +48,7 @@ class Explanation {
     Columns columns;
     std::size_t rows = 0;
     std::vector<std::vector<std::string>> firstRows;
+    bool ended = false;  // the node gave its relation
   };
   static constexpr std::size_t NO_STEP = static_cast<std::size_t>(-1);
 
@@ -55,6 +61,10 @@ class Explanation {
   // elided as "…": its own arguments (a condition, a column list, the new
   // names) stay whole however deep its operands go.
   std::string labelOf(std::size_t index) const;
+  // The tree; with a `failure`, the error message under the node that failed.
+  std::string tree(const Warnings& warnings, std::optional<std::string_view> failure) const;
+  // What a node's line shows after its label: name, columns and rows.
+  std::string summaryOf(std::size_t index) const;
 
   std::size_t rowsShown;
   std::vector<Step> steps;  // in the order evaluation entered them: root first

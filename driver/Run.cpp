@@ -30,6 +30,66 @@ Relation evaluateQuery(Catalog& catalog, std::string_view query, std::string& ou
   return root->getRelation();
 }
 
+namespace {
+
+// The result file's writing. A result that counts only once committed takes
+// its copy of the database in the pass that finds the blocks, so that the
+// database is read once; others (standard output, a pipe) get nothing
+// before the query has been evaluated. A format other than db holds the
+// result alone, and no copy.
+class ResultWriting {
+ public:
+  ResultWriting(Source& source, Database& database, ResultTarget* target, Format format)
+      : source(source),
+        database(database),
+        target(target),
+        format(format),
+        copyFirst(format == Format::Db && target != nullptr && target->discardsUncommitted()) {}
+  // Its sink writes through `this`.
+  ResultWriting(const ResultWriting&) = delete;
+  ResultWriting& operator=(const ResultWriting&) = delete;
+
+  // Reads the blocks the query names, copying the database when the copy
+  // goes first.
+  void readBlocks() {
+    if (copyFirst) {
+      target->open();
+      database.readWanted(&write);
+    } else {
+      database.readWanted();
+    }
+  }
+
+  void writeResult(const Relation& result) {
+    if (target == nullptr) {
+      return;
+    }
+    if (format != Format::Db) {
+      target->open();
+      writeRelation(result, format, write);
+      source.expectUnchanged(std::nullopt);
+    } else {
+      if (!copyFirst) {
+        target->open();
+        database.copy(write);
+      }
+      database.appendResult(result, write);
+      source.expectUnchanged(database.copiedBytes());
+    }
+    target->commit();
+  }
+
+ private:
+  Source& source;
+  Database& database;
+  ResultTarget* target;
+  Format format;
+  bool copyFirst;
+  const Sink write = [this](std::string_view text) { target->write(text); };
+};
+
+}  // namespace
+
 Report runOn(Source& source, ResultTarget* target, const Options& options, const Sink& output) {
   Report report;
   Warnings warnings;
@@ -47,45 +107,24 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
                                   : "the query line (the first line of the database file) is "
                                     "empty");
       }
-      const Sink write = [&](std::string_view text) { target->write(text); };
-      // A result that counts only once committed takes its copy of the
-      // database in the pass that finds the blocks: the database is read
-      // once. Others (standard output, a pipe) get nothing before the
-      // query has been evaluated.
-      const bool copies = options.format == Format::Db;
-      const bool copyFirst = copies && target != nullptr && target->discardsUncommitted();
+      ResultWriting writing(source, database, target, options.format);
       const auto readBlocks = [&] {
         if (!options.query) {
           warnAboutSecondLine(database, warnings);
         }
-        if (copyFirst) {
-          target->open();
-          database.readWanted(&write);
-        } else {
-          database.readWanted();
-        }
+        writing.readBlocks();
       };
       const Relation result = evaluateQuery(database, queryLine, printed, warnings,
                                             options.explain ? &explanation : nullptr, readBlocks);
       output(std::exchange(printed, {}));
-      if (target != nullptr && copies) {
-        if (!copyFirst) {
-          target->open();
-          database.copy(write);
-        }
-        database.appendResult(result, write);
-        source.expectUnchanged(database.copiedBytes());
-        target->commit();
-      } else if (target != nullptr) {
-        target->open();
-        writeRelation(result, options.format, write);
-        source.expectUnchanged(std::nullopt);
-        target->commit();
-      }
+      writing.writeResult(result);
       if (options.explain) {
         output(explanation.render(warnings));
       }
     } catch (const Error& error) {
+      if (options.explain) {
+        printed += explanation.renderFailure(warnings, error.what());
+      }
       // What line 1 may explain concerns a query read from it.
       report.diagnostics = describe(options.query ? error : causeOf(error, database), queryLine);
       report.status = 1;

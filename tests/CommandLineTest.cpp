@@ -180,11 +180,23 @@ TEST_F(CommandLine, ExplainWithAResultWritesItAndRowsLimitTheTables) {
   EXPECT_TRUE(outcome.out.ends_with("result: 2 rows\n")) << outcome.out;
   const Outcome one = runRaeval(folder, "--explain --rows 1 db");
   EXPECT_NE(one.out.find("(5 more rows)"), std::string::npos) << one.out;
-  // A fatal error prints only the error.
-  writeAll(folder / "db", "project(R, q)\nR(a int)\n1\n");
-  const Outcome failed = runRaeval(folder, "--explain db");
+}
+
+// A fatal error while evaluating shows the nodes evaluated before it and
+// the error under the node that failed; standard error and the exit status
+// are those of any fatal error. One found before evaluating shows no tree.
+TEST_F(CommandLine, ExplainShowsTheTreeUpToAFatalError) {
+  writeAll(folder / "db", "project(select(R, GT(a, 1)), q)\nR(a int)\n1\n2\n");
+  const Outcome failed = runRaeval(folder, "--explain --rows 0 db");
   EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.out,
+            "project(\u2026, q)\n"
+            "  error: project: no column is named \"q\" (the columns are \"a\")\n"
+            "  select(\u2026, GT(a, 1))  (a int)  1 row  [kept 1 of 2]\n"
+            "    R                  (a int)  2 rows\n");
+  EXPECT_EQ(failed.err, runRaeval(folder, "db out").err);
+  writeAll(folder / "db", "project(R, q\nR(a int)\n1\n");
+  EXPECT_EQ(runRaeval(folder, "--explain db").out, "");
 }
 
 TEST_F(CommandLine, DoubleDashEndsTheOptions) {
