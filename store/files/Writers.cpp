@@ -65,31 +65,6 @@ std::string tsvField(std::string_view text) {
   return escaped;
 }
 
-// The length of the well-formed UTF-8 character at the start of `text`;
-// 0 when its first byte begins none.
-std::size_t utf8Length(std::string_view text) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char first = byte(0);
-  std::size_t length = first < 0x80 ? 1 : first >= 0xC2 && first < 0xE0 ? 2
-                                     : first >= 0xE0 && first < 0xF0    ? 3
-                                     : first >= 0xF0 && first < 0xF5    ? 4
-                                                                        : 0;
-  if (length > text.size()) {
-    return 0;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(k) & 0xC0) != 0x80) {
-      return 0;
-    }
-  }
-  // Overlong forms, surrogates and code points past U+10FFFF.
-  if ((first == 0xE0 && byte(1) < 0xA0) || (first == 0xED && byte(1) >= 0xA0) ||
-      (first == 0xF0 && byte(1) < 0x90) || (first == 0xF4 && byte(1) >= 0x90)) {
-    return 0;
-  }
-  return length;
-}
-
 // A JSON string: quotes, backslashes and control characters escaped; a
 // byte that is no part of well-formed UTF-8 becomes U+FFFD, as JSON text
 // must be UTF-8.
@@ -97,7 +72,7 @@ std::string jsonString(std::string_view text) {
   std::string json = "\"";
   for (std::size_t at = 0; at < text.size();) {
     const char c = text[at];
-    const std::size_t length = utf8Length(text.substr(at));
+    const std::size_t length = utf8SizeAt(text, at);
     if (length == 0) {
       json += "\\ufffd";
       ++at;
@@ -238,10 +213,6 @@ void writeLatex(const Relation& relation, Pieces& out) {
   out << "\\hline\n\\end{tabular}\n";
 }
 
-std::string counted(std::size_t count) {
-  return "(" + std::to_string(count) + (count == 1 ? " row)" : " rows)");
-}
-
 }  // namespace
 
 std::optional<Format> formatNamed(std::string_view name) {
@@ -297,13 +268,10 @@ std::string alignedTable(const Columns& columns, std::size_t rows,
 }
 
 void writeRelation(const Relation& relation, Format format, const Sink& sink) {
-  if (format == Format::Db) {
-    relation.write(sink);
-    return;
-  }
   Pieces out(sink);
   switch (format) {
     case Format::Db:
+      relation.write(sink);
       break;
     case Format::Table:
       out << alignedTable(relation.getColumns(), relation.getN(),
@@ -311,7 +279,7 @@ void writeRelation(const Relation& relation, Format format, const Sink& sink) {
                             return printable(relation.field(row, column));
                           },
                           0)
-          << counted(relation.getN()) << "\n";
+          << "(" << counted(relation.getN(), "row") << ")\n";
       break;
     case Format::Csv:
       writeDelimited(relation, out, {csvField, "", ",", "\n", ""});

@@ -23,7 +23,7 @@ std::optional<Format> formatNamed(std::string_view name);
 // The names of the formats, separated by ", ", for messages.
 std::string formatNames();
 
-// Writes `relation` alone in `format`, which is not Db.
+// Writes `relation` alone in `format`: Db writes it as a block.
 void writeRelation(const Relation& relation, Format format, const Sink& sink);
 
 // Columns aligned under their names, "|" between them, a line of "-" under

@@ -119,6 +119,15 @@ Character characterAt(std::string_view text, std::size_t at) {
   return {point, size};
 }
 
+}  // namespace
+
+std::size_t utf8SizeAt(std::string_view text, std::size_t at) {
+  const Character c = characterAt(text, at);
+  return c.point >= NOT_UTF8 ? 0 : c.size;
+}
+
+namespace {
+
 // "U+00A0", "U+2212".
 std::string codePoint(char32_t point) {
   static constexpr char hex[] = "0123456789ABCDEF";

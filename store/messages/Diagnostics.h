@@ -78,6 +78,10 @@ std::string describeAll(const Warnings& warnings, std::string_view queryLine);
 // terminal as a command.
 std::string printable(std::string_view text);
 
+// How many bytes the well-formed UTF-8 character at `at` of `text` takes;
+// 0 when none begins there (see unseenCharacters for what is ill-formed).
+std::size_t utf8SizeAt(std::string_view text, std::size_t at);
+
 // How many columns a terminal gives `text`: one a character, a UTF-8
 // sequence taking one column however many bytes it has.
 std::size_t columnsOf(std::string_view text);
