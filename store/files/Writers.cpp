@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "store/files/Pieces.h"
 #include "store/messages/Diagnostics.h"
 #include "store/table/Text.h"
 
@@ -55,11 +56,20 @@ std::string tsvField(std::string_view text) {
   std::string escaped;
   for (const char c : text) {
     switch (c) {
-      case '\t': escaped += "\\t"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      case '\\': escaped += "\\\\"; break;
-      default: escaped += c;
+      case '\t':
+        escaped += "\\t";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      case '\\':
+        escaped += "\\\\";
+        break;
+      default:
+        escaped += c;
     }
   }
   return escaped;
@@ -114,45 +124,31 @@ std::string latexCell(std::string_view text) {
   std::string cell;
   for (const char c : text) {
     switch (c) {
-      case '&': case '%': case '$': case '#': case '_': case '{': case '}':
+      case '&':
+      case '%':
+      case '$':
+      case '#':
+      case '_':
+      case '{':
+      case '}':
         cell += '\\';
         cell += c;
         break;
-      case '~': cell += "\\textasciitilde{}"; break;
-      case '^': cell += "\\textasciicircum{}"; break;
-      case '\\': cell += "\\textbackslash{}"; break;
-      default: cell += c;
+      case '~':
+        cell += "\\textasciitilde{}";
+        break;
+      case '^':
+        cell += "\\textasciicircum{}";
+        break;
+      case '\\':
+        cell += "\\textbackslash{}";
+        break;
+      default:
+        cell += c;
     }
   }
   return cell;
 }
-
-// The text of a relation gathered into pieces of 16 KiB, so that a large
-// one is never held whole and the sink is not called for every field.
-class Pieces {
- public:
-  explicit Pieces(const Sink& sink) : sink(sink) {}
-  Pieces(const Pieces&) = delete;
-  Pieces& operator=(const Pieces&) = delete;
-  Pieces& operator<<(std::string_view text) {
-    piece.append(text);
-    if (piece.size() >= SIZE) {
-      flush();
-    }
-    return *this;
-  }
-  void flush() {
-    if (!piece.empty()) {
-      sink(piece);
-      piece.clear();
-    }
-  }
-
- private:
-  static constexpr std::size_t SIZE = 16 * 1024;
-  const Sink& sink;
-  std::string piece;
-};
 
 // The cells of a delimited text, a row a line: the column names, then
 // `underHeader`, then each row; cells joined by `separator` between
@@ -166,33 +162,37 @@ struct Delimiters {
 };
 
 void writeDelimited(const Relation& relation, Pieces& out, const Delimiters& with) {
-  out << with.before;
+  out.append(with.before);
   for (std::size_t c = 0; c < relation.getM(); ++c) {
-    out << (c > 0 ? with.separator : "") << with.cell(relation.getColumns()[c].getName());
+    out.append(c > 0 ? with.separator : "");
+    out.append(with.cell(relation.getColumns()[c].getName()));
   }
-  out << with.after << with.underHeader;
+  out.append(with.after);
+  out.append(with.underHeader);
   forEachField(relation, [&](std::size_t, std::size_t column, std::string_view text) {
-    out << (column == 0 ? with.before : with.separator) << with.cell(text);
+    out.append(column == 0 ? with.before : with.separator);
+    out.append(with.cell(text));
     if (column + 1 == relation.getM()) {
-      out << with.after;
+      out.append(with.after);
     }
   });
 }
 
 void writeJson(const Relation& relation, Pieces& out) {
   const Columns& columns = relation.getColumns();
-  out << "{\"columns\": [";
+  out.append("{\"columns\": [");
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    out << (c > 0 ? ", " : "") << "{\"name\": " << jsonString(columns[c].getName())
-        << ", \"type\": \"" << typeName(columns[c]) << "\"}";
+    out.append(c > 0 ? ", " : "");
+    out.append("{\"name\": " + jsonString(columns[c].getName()) + ", \"type\": \"" +
+               typeName(columns[c]) + "\"}");
   }
-  out << "],\n \"rows\": [";
+  out.append("],\n \"rows\": [");
   forEachField(relation, [&](std::size_t row, std::size_t column, std::string_view field) {
-    out << (column > 0 ? ", " : row > 0 ? "],\n  [" : "\n  [");
+    out.append(column > 0 ? ", " : row > 0 ? "],\n  [" : "\n  [");
     const bool number = columns[column].getType() == INT_TYPE && isPlainWholeNumber(field);
-    out << (number ? std::string(field) : jsonString(field));
+    out.append(number ? std::string(field) : jsonString(field));
   });
-  out << (relation.getN() > 0 ? "]\n ]}\n" : "]}\n");
+  out.append(relation.getN() > 0 ? "]\n ]}\n" : "]}\n");
 }
 
 void writeMarkdown(const Relation& relation, Pieces& out) {
@@ -208,9 +208,9 @@ void writeLatex(const Relation& relation, Pieces& out) {
   for (const Column& column : relation.getColumns()) {
     spec += column.getType() == INT_TYPE ? 'r' : 'l';
   }
-  out << "\\begin{tabular}{" << spec << "}\n\\hline\n";
+  out.append("\\begin{tabular}{" + spec + "}\n\\hline\n");
   writeDelimited(relation, out, {latexCell, "", " & ", " \\\\\n", "\\hline\n"});
-  out << "\\hline\n\\end{tabular}\n";
+  out.append("\\hline\n\\end{tabular}\n");
 }
 
 }  // namespace
@@ -258,8 +258,8 @@ std::string alignedTable(const Columns& columns, std::size_t rows,
     }
     return text + "\n";
   };
-  std::string text = line([&](std::size_t c) { return printable(columns[c].getName()); }, ' ',
-                          " | ");
+  std::string text =
+      line([&](std::size_t c) { return printable(columns[c].getName()); }, ' ', " | ");
   text += line([](std::size_t) { return std::string(); }, '-', "-+-");
   for (std::size_t row = 0; row < rows; ++row) {
     text += line([&](std::size_t c) { return field(row, c); }, ' ', " | ");
@@ -274,12 +274,13 @@ void writeRelation(const Relation& relation, Format format, const Sink& sink) {
       relation.write(sink);
       break;
     case Format::Table:
-      out << alignedTable(relation.getColumns(), relation.getN(),
-                          [&](std::size_t row, std::size_t column) {
-                            return printable(relation.field(row, column));
-                          },
-                          0)
-          << "(" << counted(relation.getN(), "row") << ")\n";
+      out.append(alignedTable(
+          relation.getColumns(), relation.getN(),
+          [&](std::size_t row, std::size_t column) {
+            return printable(relation.field(row, column));
+          },
+          0));
+      out.append("(" + counted(relation.getN(), "row") + ")\n");
       break;
     case Format::Csv:
       writeDelimited(relation, out, {csvField, "", ",", "\n", ""});

@@ -1,9 +1,8 @@
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "store/files/Pieces.h"
 #include "store/table/Relation.h"
 
 // Writing a relation as a block of a database file.
@@ -24,53 +23,6 @@ std::vector<Relation::Span> Relation::spansOf(const Layout& layout) const {
   }
   return spans;
 }
-
-namespace {
-
-// The text of a result block, gathered a piece at a time so that a large
-// result is never held whole; a small piece touches few fresh pages, and
-// writing it costs the same per byte. Appends are plain copies into the
-// piece: a std::string's check its room and end its text at every one,
-// which costs more than the copying of a field of a few bytes.
-class Pieces {
- public:
-  explicit Pieces(const Sink& sink)
-      : sink(sink), piece(std::make_unique_for_overwrite<char[]>(SIZE)) {}
-  void append(std::string_view text) {
-    // An empty field's view may have no bytes to point at, which memcpy
-    // may not be given.
-    if (text.empty()) {
-      return;
-    }
-    if (text.size() > SIZE - used) {
-      flush();
-      if (text.size() > SIZE) {
-        sink(text);
-        return;
-      }
-    }
-    std::memcpy(piece.get() + used, text.data(), text.size());
-    used += text.size();
-  }
-  void append(char c) {
-    if (used == SIZE) {
-      flush();
-    }
-    piece[used++] = c;
-  }
-  void flush() {
-    sink(std::string_view(piece.get(), used));
-    used = 0;
-  }
-
- private:
-  static constexpr std::size_t SIZE = 16 * 1024;
-  const Sink& sink;
-  std::unique_ptr<char[]> piece;
-  std::size_t used = 0;
-};
-
-}  // namespace
 
 void Relation::write(const Sink& sink) const {
   Pieces out(sink);
