@@ -29,9 +29,8 @@ struct Masks {
 // vector instructions, and as the reference the vector way is tested
 // against.
 Masks masksByWords(const char* bytes) {
-  // Gathers the high bits of a word's bytes into eight bits, byte i to bit i.
   const auto gather = [](std::uint64_t high) {
-    return static_cast<std::uint32_t>(((high >> 7) * 0x0102040810204080) >> 56);
+    return static_cast<std::uint32_t>(gatherHighBits(high));
   };
   Masks masks;
   for (unsigned i = 0; i < 2; ++i) {
@@ -65,7 +64,7 @@ Masks masksByVector(const char* bytes) {
 }
 #endif
 
-constexpr std::size_t BLOCK = 16;
+constexpr std::size_t BLOCK = SIXTEEN;
 constexpr std::size_t PIECE = 64;
 
 // The masks of 64 bytes of a line, bit i for byte i; fewer at the end of the
@@ -84,16 +83,7 @@ struct PieceMasks {
 template <Masks (*masksOf)(const char*)>
 Masks lastMasks(std::string_view line, std::size_t at) {
   const std::size_t held = line.size() - at;
-  Masks masks;
-  unsigned dropped = 0;  // bytes of the block read before `at`
-  if (line.size() >= BLOCK) {
-    masks = masksOf(line.data() + line.size() - BLOCK);
-    dropped = static_cast<unsigned>(BLOCK - held);
-  } else {
-    char block[BLOCK] = {};
-    std::memcpy(block, line.data() + at, held);
-    masks = masksOf(block);
-  }
+  auto [masks, dropped] = testSixteen(line, at, masksOf);
   const std::uint32_t inLine = (std::uint32_t{1} << held) - 1;
   for (std::uint32_t* mask :
        {&masks.commas, &masks.digits, &masks.zeros, &masks.minuses, &masks.rare}) {

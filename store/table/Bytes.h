@@ -38,6 +38,39 @@ constexpr std::uint64_t digitBytes(std::uint64_t word) {
   return fromZero & ~pastNine & ~word & HIGH_BITS;
 }
 
+// Gathers the high bits of a word's bytes, as the tests above give them,
+// into eight bits, byte i to bit i.
+constexpr std::uint64_t gatherHighBits(std::uint64_t high) {
+  return ((high >> 7) * 0x0102040810204080) >> 56;
+}
+
+// `test` of the 16 bytes of `line` from `at` on, tested at once, and how
+// many bits of its result to shift out, never reading past the line: where
+// fewer than 16 remain, `test` reads the line's last 16 (some of them
+// before `at`), or, in a line shorter than 16, a copy of the rest padded
+// with zeros. Each way calls `test` itself, so that the usual one, 16
+// bytes in place, compiles to a plain read.
+inline constexpr std::size_t SIXTEEN = 16;
+template <class Test>
+auto testSixteen(std::string_view line, std::size_t at, Test test) {
+  struct Tested {
+    decltype(test(line.data())) result;
+    unsigned dropped;
+  };
+  const std::size_t size = line.size();
+  if (at + SIXTEEN <= size) {
+    return Tested{test(line.data() + at), 0};
+  }
+  if (size >= SIXTEEN) {
+    return Tested{test(line.data() + size - SIXTEEN), static_cast<unsigned>(SIXTEEN - (size - at))};
+  }
+  char copy[SIXTEEN] = {};
+  if (size > at) {
+    std::memcpy(copy, line.data() + at, size - at);
+  }
+  return Tested{test(copy), 0};
+}
+
 // Where the commas and the blanks of a short line stand, bit i for byte i:
 // a line's fields are then found from the bits alone, where finding them a
 // byte at a time takes four instructions a byte, and a select, a sort or a
@@ -60,14 +93,12 @@ inline LineMasks masksOf16(const char* bytes) {
   };
   return {equal(','), equal(' ')};
 #else
-  // Gathers the high bits of a word's bytes into eight bits, byte i to bit i.
-  const auto gather = [](std::uint64_t high) { return ((high >> 7) * 0x0102040810204080) >> 56; };
   LineMasks masks;
   for (unsigned i = 0; i < 2; ++i) {
     std::uint64_t word = 0;
     std::memcpy(&word, bytes + 8 * i, 8);
-    masks.commas |= gather(bytesEqual(word, ',')) << (8 * i);
-    masks.blanks |= gather(bytesEqual(word, ' ')) << (8 * i);
+    masks.commas |= gatherHighBits(bytesEqual(word, ',')) << (8 * i);
+    masks.blanks |= gatherHighBits(bytesEqual(word, ' ')) << (8 * i);
   }
   return masks;
 #endif
@@ -76,25 +107,10 @@ inline LineMasks masksOf16(const char* bytes) {
 }  // namespace detail
 
 // The masks of the bytes of `line` from `at` on, at most 16, bit 0 for
-// byte `at`; never read past the line: when fewer than 16 remain, the
-// line's last 16 bytes are read (those before `at` dropped), or the rest is
-// copied when the line is shorter.
+// byte `at`.
 inline LineMasks masksAt(std::string_view line, std::size_t at) {
-  constexpr std::size_t BLOCK = 16;
-  const std::size_t size = line.size();
-  if (at + BLOCK <= size) {
-    return detail::masksOf16(line.data() + at);
-  }
-  if (size >= BLOCK) {
-    const std::size_t dropped = BLOCK - (size - at);
-    const LineMasks last = detail::masksOf16(line.data() + size - BLOCK);
-    return {last.commas >> dropped, last.blanks >> dropped};
-  }
-  char block[BLOCK] = {};
-  if (size > at) {
-    std::memcpy(block, line.data() + at, size - at);
-  }
-  return detail::masksOf16(block);
+  const auto [masks, dropped] = testSixteen(line, at, detail::masksOf16);
+  return {masks.commas >> dropped, masks.blanks >> dropped};
 }
 
 // The bits below bit `n`, n up to 64.
