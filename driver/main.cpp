@@ -122,6 +122,10 @@ int usageError(std::string_view problem) {
 Reading read(const std::vector<std::string_view>& arguments) {
   CommandLine command;
   std::size_t first = 0;
+  // The argument after an option that takes one, taken; none at the end.
+  const auto valueOf = [&]() -> std::optional<std::string_view> {
+    return first + 1 < arguments.size() ? std::optional(arguments[++first]) : std::nullopt;
+  };
   for (; first < arguments.size(); ++first) {
     const std::string_view argument = arguments[first];
     if (argument == "--") {
@@ -141,21 +145,21 @@ Reading read(const std::vector<std::string_view>& arguments) {
     } else if (argument == "--explain") {
       command.options.explain = true;
     } else if (argument == "--rows") {
-      const std::string_view count = first + 1 < arguments.size() ? arguments[++first] : "";
+      const std::string_view count = valueOf().value_or("");
       if (count.empty() || count.size() > 9 ||
           count.find_first_not_of("0123456789") != count.npos) {
         return {std::nullopt, usageError("--rows takes a number of rows: --rows 10")};
       }
       command.options.rowsShown = static_cast<std::size_t>(std::stoul(std::string(count)));
     } else if (argument == "--query" || argument == "-q") {
-      if (first + 1 >= arguments.size()) {
+      const std::optional<std::string_view> text = valueOf();
+      if (!text) {
         return {std::nullopt, usageError(std::string(argument) +
                                          " takes the query: --query 'project(R, a)'")};
       }
-      command.options.query = std::string(arguments[++first]);
+      command.options.query = std::string(*text);
     } else if (argument == "--format" || argument == "-f") {
-      const std::string_view name = first + 1 < arguments.size() ? arguments[++first] : "";
-      const std::optional<raeval::Format> format = raeval::formatNamed(name);
+      const std::optional<raeval::Format> format = raeval::formatNamed(valueOf().value_or(""));
       if (!format) {
         return {std::nullopt, usageError(std::string(argument) + " takes one of " +
                                          raeval::formatNames() + ": --format csv")};
