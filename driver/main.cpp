@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "driver/Run.h"
@@ -117,6 +118,29 @@ int usageError(std::string_view problem) {
   return EXIT_USAGE;
 }
 
+// The count that `text` writes, digits alone, no more than nine of them.
+std::optional<std::size_t> countIn(std::string_view text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != text.npos) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(std::stoul(std::string(text)));
+}
+
+// `command` with DATABASE and RESULT, the arguments from `first` on.
+Reading withPaths(CommandLine command, const std::vector<std::string_view>& arguments,
+                  std::size_t first) {
+  const std::size_t paths = arguments.size() - first;
+  if (paths < (command.options.explain ? 1u : 2u)) {
+    put(stderr, USAGE);
+    return {std::nullopt, EXIT_USAGE};
+  }
+  command.database = arguments[first];
+  if (paths > 1) {
+    command.result = arguments[first + 1];
+  }
+  return {std::move(command), EXIT_SUCCESS};
+}
+
 // Options stand before DATABASE; from DATABASE on, every argument is a
 // path, whatever it begins with, and arguments after RESULT are ignored.
 Reading read(const std::vector<std::string_view>& arguments) {
@@ -145,12 +169,11 @@ Reading read(const std::vector<std::string_view>& arguments) {
     } else if (argument == "--explain") {
       command.options.explain = true;
     } else if (argument == "--rows") {
-      const std::string_view count = valueOf().value_or("");
-      if (count.empty() || count.size() > 9 ||
-          count.find_first_not_of("0123456789") != count.npos) {
+      const std::optional<std::size_t> count = countIn(valueOf().value_or(""));
+      if (!count) {
         return {std::nullopt, usageError("--rows takes a number of rows: --rows 10")};
       }
-      command.options.rowsShown = static_cast<std::size_t>(std::stoul(std::string(count)));
+      command.options.rowsShown = *count;
     } else if (argument == "--query" || argument == "-q") {
       const std::optional<std::string_view> text = valueOf();
       if (!text) {
@@ -171,16 +194,7 @@ Reading read(const std::vector<std::string_view>& arguments) {
       break;
     }
   }
-  const std::size_t paths = arguments.size() - first;
-  if (paths < (command.options.explain ? 1u : 2u)) {
-    put(stderr, USAGE);
-    return {std::nullopt, EXIT_USAGE};
-  }
-  command.database = arguments[first];
-  if (paths > 1) {
-    command.result = arguments[first + 1];
-  }
-  return {command, EXIT_SUCCESS};
+  return withPaths(std::move(command), arguments, first);
 }
 
 int runOnFiles(const CommandLine& command) {
