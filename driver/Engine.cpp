@@ -45,8 +45,8 @@ class HeldRelations : public Catalog {
 
 }  // namespace
 
-void Engine::loadFrom(Source& source, Warnings& warnings) {
-  Database database(source, warnings, Database::FirstLine::QueryOrHeader);
+void Engine::loadFrom(Source& source, Warnings& warnings, Limits limits) {
+  Database database(source, warnings, Database::FirstLine::QueryOrHeader, limits);
   const std::vector<std::string> names = database.blockNames();
   for (const std::string& name : names) {
     database.want(name, name);
@@ -59,14 +59,14 @@ void Engine::loadFrom(Source& source, Warnings& warnings) {
   }
 }
 
-void Engine::loadText(std::string text, Warnings& warnings) {
+void Engine::loadText(std::string text, Warnings& warnings, Limits limits) {
   // The blocks read keep the text for as long as any relation reads them.
   auto kept = std::make_shared<const std::string>(std::move(text));
   TextSource source(*kept, kept);
-  loadFrom(source, warnings);
+  loadFrom(source, warnings, limits);
 }
 
-void Engine::loadFile(const std::string& path, Warnings& warnings) {
+void Engine::loadFile(const std::string& path, Warnings& warnings, Limits limits) {
   // Read whole rather than mapped: what the engine holds must not change
   // when the file is edited after loading.
   FileSource file(path);
@@ -78,7 +78,7 @@ void Engine::loadFile(const std::string& path, Warnings& warnings) {
     got = file.read(size, text.data() + size, PIECE);
     text.resize(size + got);
   }
-  loadText(std::move(text), warnings);
+  loadText(std::move(text), warnings, limits);
 }
 
 void Engine::hold(std::string name, Relation relation) {
@@ -92,7 +92,7 @@ Evaluation Engine::evaluate(std::string_view query, const Options& options) cons
   Explanation explanation(options.rowsShown);
   HeldRelations catalog(held);
   try {
-    evaluation.result = evaluateQuery(catalog, query, evaluation.output, warnings,
+    evaluation.result = evaluateQuery(catalog, query, options.limits, evaluation.output, warnings,
                                       options.explain ? &explanation : nullptr, [] {});
     if (options.explain) {
       evaluation.output += explanation.render(warnings);

@@ -9,6 +9,7 @@
 
 #include "driver/Run.h"
 #include "store/messages/Diagnostics.h"
+#include "store/table/Limits.h"
 #include "store/table/Relation.h"
 
 namespace raeval {
@@ -32,11 +33,11 @@ class Engine {
   // after line 1 or after an empty line) is read as the program reads it.
   // Line 1 is a query, and is passed over, unless it has the form of a
   // header line: then it begins a relation. A relation already held under
-  // a name is replaced. An Error when a block passes a limit or its header
+  // a name is replaced. An Error when a block passes `limits` or its header
   // line is malformed; warnings about the data lines go to `warnings`.
-  void loadText(std::string text, Warnings& warnings);
+  void loadText(std::string text, Warnings& warnings, Limits limits = {});
   // The same for the database file at `path`, read where it lies.
-  void loadFile(const std::string& path, Warnings& warnings);
+  void loadFile(const std::string& path, Warnings& warnings, Limits limits = {});
 
   // Holds `relation` as `name`, replacing any relation of that name.
   void hold(std::string name, Relation relation);
@@ -44,12 +45,13 @@ class Engine {
   // The relations held, by name.
   const std::map<std::string, Relation, std::less<>>& relations() const { return held; }
 
-  // Evaluates `query` over the relations held. Errors and warnings point
-  // into `query`, as the program's point into the query line.
+  // Evaluates `query` over the relations held, its nodes held to
+  // `options.limits`. Errors and warnings point into `query`, as the
+  // program's point into the query line.
   Evaluation evaluate(std::string_view query, const Options& options = {}) const;
 
  private:
-  void loadFrom(Source& source, Warnings& warnings);
+  void loadFrom(Source& source, Warnings& warnings, Limits limits);
 
   std::map<std::string, Relation, std::less<>> held;
 };

@@ -10,9 +10,9 @@
 
 namespace raeval {
 
-ParseContext::ParseContext(Catalog& catalog, std::string_view queryLine, std::string& output,
-                           Warnings& warnings)
-    : catalog(catalog), line(queryLine), output(output), warnings(warnings) {
+ParseContext::ParseContext(Catalog& catalog, std::string_view queryLine, Limits limits,
+                           std::string& output, Warnings& warnings)
+    : catalog(catalog), line(queryLine), limits(limits), output(output), warnings(warnings) {
   if (line.size() >= std::numeric_limits<Offset>::max()) {
     throw Error("the query line is longer than 4 GiB");
   }

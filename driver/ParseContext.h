@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "driver/Expression.h"
-#include "store/table/Catalog.h"
 #include "store/messages/Diagnostics.h"
+#include "store/table/Catalog.h"
+#include "store/table/Limits.h"
 
 namespace raeval {
 
@@ -39,7 +40,8 @@ inline constexpr int MAX_NESTING = 1000;
 //
 // What parsing one query line needs: the catalog that relation names are
 // looked up in, the line itself with an index of its parentheses and commas,
-// the text for standard output and the run's warnings. Every text handed to
+// the limits its nodes are held to, the text for standard output and the
+// run's warnings. Every text handed to
 // create, condCreate and compCreate is a view into the line, which outlives
 // the expression tree, so an error can point at its place.
 class ParseContext {
@@ -47,10 +49,11 @@ class ParseContext {
   // Standard output goes to `output`, so that it is there whatever stops
   // the run. An Error at the first "(" or ")" that has no partner, or when
   // the line is longer than its four-byte offsets reach.
-  ParseContext(Catalog& catalog, std::string_view queryLine, std::string& output,
+  ParseContext(Catalog& catalog, std::string_view queryLine, Limits limits, std::string& output,
                Warnings& warnings);
 
   Catalog& getCatalog() const { return catalog; }
+  const Limits& getLimits() const { return limits; }
   Warnings& getWarnings() const { return warnings; }
 
   // Records the evaluation of every node in `explanation` (--explain).
@@ -141,6 +144,7 @@ class ParseContext {
 
   Catalog& catalog;
   std::string_view line;
+  Limits limits;
   // Every comma of the line as (depth, offset), sorted.
   std::vector<std::pair<Offset, Offset>> commas;
   // Every "(" of the line with its matching ")", as offsets, by the "(".

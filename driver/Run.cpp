@@ -12,13 +12,13 @@
 
 namespace raeval {
 
-Relation evaluateQuery(Catalog& catalog, std::string_view query, std::string& output,
+Relation evaluateQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
                        Warnings& warnings, Explanation* explanation,
                        const std::function<void()>& gather) {
   if (trim(query).empty()) {
     throw Error("the query is empty");
   }
-  ParseContext context(catalog, query, output, warnings);
+  ParseContext context(catalog, query, limits, output, warnings);
   if (explanation != nullptr) {
     context.explainInto(*explanation);
   }
@@ -96,9 +96,10 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
   Explanation explanation(options.rowsShown);
   std::string printed;  // standard output not yet given to `output`
   try {
-    Database database(source, warnings,
-                      options.query ? Database::FirstLine::QueryOrHeader
-                                    : Database::FirstLine::Query);
+    Database database(
+        source, warnings,
+        options.query ? Database::FirstLine::QueryOrHeader : Database::FirstLine::Query,
+        options.limits);
     const std::string_view queryLine =
         options.query ? std::string_view(*options.query) : database.getQueryLine();
     try {
@@ -114,7 +115,7 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
         }
         writing.readBlocks();
       };
-      const Relation result = evaluateQuery(database, queryLine, printed, warnings,
+      const Relation result = evaluateQuery(database, queryLine, options.limits, printed, warnings,
                                             options.explain ? &explanation : nullptr, readBlocks);
       output(std::exchange(printed, {}));
       writing.writeResult(result);

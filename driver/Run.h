@@ -8,22 +8,24 @@
 
 #include "driver/Explain.h"
 #include "store/files/Database.h"
-#include "store/table/Catalog.h"
-#include "store/messages/Diagnostics.h"
 #include "store/files/Source.h"
 #include "store/files/Writers.h"
+#include "store/messages/Diagnostics.h"
+#include "store/table/Catalog.h"
+#include "store/table/Limits.h"
 
 namespace raeval {
 
 // What the user asked of a run besides its files.
 struct Options {
-  bool warnings = true;       // print warnings on standard error
-  bool explain = false;       // print the expression tree on standard output
-  std::size_t rowsShown = 5;  // rows of each node that the tree shows
+  bool warnings = true;        // print warnings on standard error
+  bool explain = false;        // print the expression tree on standard output
+  std::size_t rowsShown = 5;   // rows of each node that the tree shows
   Format format = Format::Db;  // how the result is written
   // The query to evaluate in place of line 1, which may then be a relation's
   // header line (see Database::FirstLine).
   std::optional<std::string> query = std::nullopt;
+  Limits limits = {};  // of every relation read or computed
 };
 
 // Where a run's result text goes. It is opened only once the query has been
@@ -52,9 +54,9 @@ struct Report {
 // parsed against `catalog` (the unknown-comparison lines appended to
 // `output`, warnings to `warnings`, every node recorded in `explanation`
 // when there is one), `gather` called once the query has named its
-// relations (a database reads their blocks then), and the tree evaluated.
-// A fatal error is thrown.
-Relation evaluateQuery(Catalog& catalog, std::string_view query, std::string& output,
+// relations (a database reads their blocks then), and the tree evaluated,
+// every node held to `limits`. A fatal error is thrown.
+Relation evaluateQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
                        Warnings& warnings, Explanation* explanation,
                        const std::function<void()>& gather);
 

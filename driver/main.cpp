@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "driver/Run.h"
-#include "store/messages/Diagnostics.h"
 #include "store/files/Files.h"
+#include "store/messages/Diagnostics.h"
+#include "store/table/Limits.h"
 #include "store/table/Text.h"
 
 namespace {
@@ -36,6 +37,9 @@ constexpr std::string_view USAGE =
     "                 how RESULT is written: db (the default: DATABASE, then\n"
     "                 the result), or the result alone as table, csv, tsv,\n"
     "                 json, markdown or latex\n"
+    "  --row-limit N, --column-limit N\n"
+    "                 the most rows and columns of any relation, read or\n"
+    "                 computed (default 10000 and 50)\n"
     "  --no-warnings  do not print warnings\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
@@ -118,12 +122,22 @@ int usageError(std::string_view problem) {
   return EXIT_USAGE;
 }
 
-// The count that `text` writes, digits alone, no more than nine of them.
+// The count that `text` writes, digits alone, no more than eighteen of
+// them, so that it fits in 64 bits.
 std::optional<std::size_t> countIn(std::string_view text) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != text.npos) {
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != text.npos) {
     return std::nullopt;
   }
-  return static_cast<std::size_t>(std::stoul(std::string(text)));
+  return static_cast<std::size_t>(std::stoull(std::string(text)));
+}
+
+// The limit that `text` writes, from 1 to `most`.
+std::optional<std::size_t> limitIn(std::string_view text, std::size_t most) {
+  const std::optional<std::size_t> count = countIn(text);
+  if (!count || *count == 0 || *count > most) {
+    return std::nullopt;
+  }
+  return count;
 }
 
 // `command` with DATABASE and RESULT, the arguments from `first` on.
@@ -174,11 +188,21 @@ Reading read(const std::vector<std::string_view>& arguments) {
         return {std::nullopt, usageError("--rows takes a number of rows: --rows 10")};
       }
       command.options.rowsShown = *count;
+    } else if (argument == "--row-limit" || argument == "--column-limit") {
+      const bool rows = argument == "--row-limit";
+      const std::size_t most = rows ? raeval::MOST_ROWS : raeval::MOST_COLUMNS;
+      const std::optional<std::size_t> limit = limitIn(valueOf().value_or(""), most);
+      if (!limit) {
+        return {std::nullopt, usageError(std::string(argument) + " takes a number from 1 to " +
+                                         std::to_string(most) +
+                                         (rows ? ": --row-limit 100000" : ": --column-limit 100"))};
+      }
+      (rows ? command.options.limits.rows : command.options.limits.columns) = *limit;
     } else if (argument == "--query" || argument == "-q") {
       const std::optional<std::string_view> text = valueOf();
       if (!text) {
-        return {std::nullopt, usageError(std::string(argument) +
-                                         " takes the query: --query 'project(R, a)'")};
+        return {std::nullopt,
+                usageError(std::string(argument) + " takes the query: --query 'project(R, a)'")};
       }
       command.options.query = std::string(*text);
     } else if (argument == "--format" || argument == "-f") {

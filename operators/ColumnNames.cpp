@@ -1,19 +1,19 @@
 #include "operators/ColumnNames.h"
 
 #include "store/messages/Error.h"
-#include "store/table/Limits.h"
 #include "store/table/Text.h"
 
 namespace raeval {
 
-std::vector<std::string_view> columnNames(std::string_view list, std::string_view keyword) {
+std::vector<std::string_view> columnNames(std::string_view list, std::string_view keyword,
+                                          std::size_t most) {
   std::vector<std::string_view> names;
   std::size_t start = 0;
   while (true) {
-    if (names.size() == MAX_COLUMN) {
-      throw Error(
-          std::string(keyword) + " takes at most " + std::to_string(MAX_COLUMN) + " column names",
-          list);
+    if (names.size() == most) {
+      throw Error(std::string(keyword) + " takes at most " + std::to_string(most) +
+                      " column names; raise the limit with --column-limit",
+                  list);
     }
     const std::size_t comma = list.find(',', start);
     names.push_back(trim(list.substr(start, comma - start)));

@@ -21,7 +21,7 @@ Arguments Project::split(std::string_view arguments, const ParseContext& context
 Project::Project(std::unique_ptr<Expression> operand, const Arguments& arguments,
                  ParseContext& context)
     : expr(std::move(operand)),
-      names(columnNames(arguments.rest, "project")),
+      names(columnNames(arguments.rest, "project", context.getLimits().columns)),
       warnings(context.getWarnings()) {
 }
 

@@ -1,5 +1,6 @@
 #include "operators/Rename.h"
 
+#include <limits>
 #include <utility>
 
 #include "operators/ColumnNames.h"
@@ -35,7 +36,8 @@ void Rename::readNames(std::string_view renaming, const ParseContext& context) {
   ParseContext::expectNothingAfter(*call);
   newName = call->head;
   list = call->arguments;
-  columnNames(list, "rename");  // for its Error, now rather than when evaluated
+  // For its Error, now rather than when evaluated.
+  columnNames(list, "rename", context.getLimits().columns);
 }
 
 void Rename::warnAboutCount(std::size_t given, std::size_t m) const {
@@ -48,7 +50,9 @@ void Rename::warnAboutCount(std::size_t given, std::size_t m) const {
 
 Relation Rename::apply(Relation&& relation) const {
   const std::size_t m = relation.getM();
-  const std::vector<std::string_view> names = columnNames(list, "rename");
+  // Checked against the limit when the node was made.
+  const std::vector<std::string_view> names =
+      columnNames(list, "rename", std::numeric_limits<std::size_t>::max());
   // S() names no column at all, though it reads as one empty name.
   const std::size_t given = trim(list).empty() ? 0 : names.size();
   if (given != m) {

@@ -7,7 +7,6 @@
 
 #include "driver/Create.h"
 #include "store/messages/Error.h"
-#include "store/table/Limits.h"
 
 namespace raeval {
 
@@ -23,6 +22,7 @@ Operands::Operands(std::unique_ptr<Expression> first, const Arguments& arguments
     : left(std::move(first)),
       right(create(arguments.rest, context)),
       text(arguments.text),
+      limits(context.getLimits()),
       warnings(context.getWarnings()) {
 }
 
@@ -62,8 +62,10 @@ Relation combine(Relation a, const Operands& operands, bool keepRowsOfB, std::st
     const std::size_t copiesInB = next - run - copiesInA;
     const std::size_t copies =
         keepRowsOfB ? std::max(copiesInA, copiesInB) : copiesInA - std::min(copiesInA, copiesInB);
-    if (kept.size() + copies > MAX_ROW) {
-      throw Error(std::string(keyword) + " gives more than " + std::to_string(MAX_ROW) + " rows",
+    if (kept.size() + copies > operands.limits.rows) {
+      throw Error(std::string(keyword) + " gives more than " +
+                      std::to_string(operands.limits.rows) +
+                      " rows; raise the limit with --row-limit",
                   operands.text);
     }
     kept.insert(kept.end(), sorted.positions.begin() + static_cast<std::ptrdiff_t>(run),

@@ -6,6 +6,7 @@
 
 #include "driver/Expression.h"
 #include "driver/ParseContext.h"
+#include "store/table/Limits.h"
 
 namespace raeval {
 
@@ -21,6 +22,7 @@ struct Operands {
   std::unique_ptr<Expression> left;
   std::unique_ptr<Expression> right;
   std::string_view text;  // the argument text, which errors of the result point at
+  Limits limits;          // the result's
   Warnings& warnings;
 };
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -34,6 +35,11 @@ class CommandLine : public ::testing::Test {
 
 constexpr std::string_view USAGE = "usage: raeval [OPTIONS] DATABASE RESULT\n";
 
+constexpr std::string_view ROW_LIMIT =
+    "raeval: --row-limit takes a number from 1 to 1000000000: --row-limit 100000\n";
+constexpr std::string_view COLUMN_LIMIT =
+    "raeval: --column-limit takes a number from 1 to 1000: --column-limit 100\n";
+
 TEST_F(CommandLine, WithoutTwoPathsPrintsUsageAndExits2) {
   const struct {
     std::string arguments, firstLine;
@@ -49,6 +55,13 @@ TEST_F(CommandLine, WithoutTwoPathsPrintsUsageAndExits2) {
       {"--explain --rows", "raeval: --rows takes a number of rows: --rows 10\n"},
       {"--explain --rows x db", "raeval: --rows takes a number of rows: --rows 10\n"},
       {"--explain --rows -1 db", "raeval: --rows takes a number of rows: --rows 10\n"},
+      {"--row-limit 0 db out", std::string(ROW_LIMIT)},
+      {"--row-limit 1000000001 db out", std::string(ROW_LIMIT)},
+      {"--row-limit 99999999999999999999 db out", std::string(ROW_LIMIT)},
+      {"--row-limit 1e6 db out", std::string(ROW_LIMIT)},
+      {"--row-limit db out", std::string(ROW_LIMIT)},
+      {"--column-limit -5 db out", std::string(COLUMN_LIMIT)},
+      {"--column-limit 1001 db out", std::string(COLUMN_LIMIT)},
   };
   for (const auto& c : cases) {
     const Outcome outcome = runRaeval(folder, c.arguments);
@@ -71,7 +84,8 @@ TEST_F(CommandLine, HelpAndVersionGoToStandardOutput) {
   const std::string help = runRaeval(folder, "--help").out;
   for (const std::string word :
        {"select(", "project(", "rename(", "union(", "minus(", "product(", "AND(", "OR(", "NOT(",
-        "EQ", "NEQ", "LTE", "GTE", "--explain", "--rows", "--no-warnings", "man raeval"}) {
+        "EQ", "NEQ", "LTE", "GTE", "--explain", "--rows", "--row-limit", "--column-limit",
+        "--no-warnings", "man raeval"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   const Outcome version = runRaeval(folder, "--version");
@@ -197,6 +211,35 @@ TEST_F(CommandLine, ExplainShowsTheTreeUpToAFatalError) {
   EXPECT_EQ(failed.err, runRaeval(folder, "db out").err);
   writeAll(folder / "db", "project(R, q\nR(a int)\n1\n");
   EXPECT_EQ(runRaeval(folder, "--explain db").out, "");
+}
+
+TEST_F(CommandLine, LimitsCanBeRaisedForAJoinThatPassesThem) {
+  // 3000 reservations joined with 4 boats.
+  std::string database = "product(Reserves, Boats)\nReserves(sid int, bid int, day char(10))\n";
+  for (int i = 0; i < 3000; ++i) {
+    database += std::to_string(i) + "," + std::to_string(101 + i % 4) + ",2024-05-01\n";
+  }
+  database += "\nBoats(bid int, color char(10))\n101,red\n102,green\n103,red\n104,blue\n";
+  writeAll(folder / "sailors", database);
+
+  const Outcome stopped = runRaeval(folder, "sailors out");
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_TRUE(stopped.err.starts_with(
+      "raeval: error: product gives 12000 rows, more than 10000; select or project its operands "
+      "first, so that it pairs fewer rows, or raise the limit with --row-limit\n"))
+      << stopped.err;
+  EXPECT_FALSE(fs::exists(folder / "out"));
+
+  const Outcome joined = runRaeval(folder, "--row-limit 12000 --format csv sailors -");
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  EXPECT_EQ(std::count(joined.out.begin(), joined.out.end(), '\n'), 12001);
+  EXPECT_TRUE(joined.out.starts_with("sid,bid,day,bid,color\n0,101,2024-05-01,101,red\n"))
+      << joined.out.substr(0, 100);
+
+  const Outcome narrow = runRaeval(folder, "--row-limit 12000 --column-limit 4 sailors out");
+  EXPECT_EQ(narrow.status, 1);
+  EXPECT_TRUE(narrow.err.starts_with("raeval: error: product gives 5 columns, more than 4;"))
+      << narrow.err;
 }
 
 TEST_F(CommandLine, DoubleDashEndsTheOptions) {

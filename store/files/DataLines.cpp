@@ -9,7 +9,6 @@
 #endif
 
 #include "store/table/Bytes.h"
-#include "store/table/Limits.h"
 #include "store/table/Text.h"
 
 namespace raeval {
@@ -274,12 +273,39 @@ void DataLineChecks::Suspects::add(std::size_t row, std::string_view what) {
 }
 
 DataLineChecks::DataLineChecks(const Columns& columns) : width(columns.size()) {
-  static_assert(MAX_COLUMN <= 64, "int columns are bits of one 64-bit mask");
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i].getType() == INT_TYPE) {
+    if (columns[i].getType() != INT_TYPE) {
+      continue;
+    }
+    if (i < 64) {
       intColumns |= std::uint64_t{1} << i;
+    } else {
+      intColumnsPastMask.push_back(i);
     }
   }
+}
+
+std::optional<std::string_view> DataLineChecks::unplainIntIn(std::string_view line,
+                                                             const LineCounts& counts) const {
+  if (counts.unplainInt || intColumnsPastMask.empty()) {
+    return counts.unplainInt;
+  }
+  std::size_t start = 0;
+  std::size_t field = 0;
+  for (const std::size_t column : intColumnsPastMask) {
+    for (; field < column && start <= line.size(); ++field) {
+      start = std::min(line.find(',', start), line.size()) + 1;
+    }
+    if (start > line.size()) {
+      break;  // the line has fewer fields
+    }
+    const std::size_t end = std::min(line.find(',', start), line.size());
+    if (const std::string_view text = trim(line.substr(start, end - start));
+        !isPlainWholeNumber(text)) {
+      return text;
+    }
+  }
+  return std::nullopt;
 }
 
 void DataLineChecks::check(std::string_view line, std::size_t row, const LineCounts& counts) {
@@ -304,8 +330,8 @@ void DataLineChecks::check(std::string_view line, std::size_t row, const LineCou
   }
   if (header) {
     headerLike.add(row);
-  } else if (counts.unplainInt) {
-    unplainInt.add(row, *counts.unplainInt);
+  } else if (const std::optional<std::string_view> field = unplainIntIn(line, counts)) {
+    unplainInt.add(row, *field);
   }
 }
 
@@ -320,7 +346,7 @@ void DataLineChecks::checkAfterEnd(std::string_view line, std::size_t row) {
     return;
   }
   if (const LineCounts counts = countsOf(line, intColumns);
-      counts.fields == width && !counts.unplainInt) {
+      counts.fields == width && !unplainIntIn(line, counts)) {
     afterEnd.add(row);
   }
 }

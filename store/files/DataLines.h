@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "store/table/Column.h"
 #include "store/messages/Diagnostics.h"
+#include "store/table/Column.h"
 
 namespace raeval {
 
@@ -47,7 +47,7 @@ class DataLineChecks {
  public:
   explicit DataLineChecks(const Columns& columns);
 
-  // The int columns, bit i for column i, for countsOf.
+  // The int columns among the first 64, bit i for column i, for countsOf.
   std::uint64_t getIntColumns() const { return intColumns; }
 
   // Checks data line `row` (0 for the line after the header), whose counts
@@ -73,11 +73,18 @@ class DataLineChecks {
     void add(std::size_t row, std::string_view what = {});
   };
 
+  // The first int field of `line` that is no plain whole number, the
+  // line's counts taken: countsOf looks at the first 64 columns, and the
+  // int columns past them are read here.
+  std::optional<std::string_view> unplainIntIn(std::string_view line,
+                                               const LineCounts& counts) const;
+
   std::size_t width;  // how many columns the relation has
-  // Bit i is set when column i is an int column.
+  // Bit i is set when column i (below 64) is an int column.
   std::uint64_t intColumns = 0;
-  Suspects surplus;     // more fields than columns
-  Suspects fewer;       // fewer fields than columns
+  std::vector<std::size_t> intColumnsPastMask;  // the int columns from 64 on
+  Suspects surplus;                             // more fields than columns
+  Suspects fewer;                               // fewer fields than columns
   Suspects splitOther;  // no comma, but a tab or ";" where the commas should be
   Suspects tabs;        // a tab inside a field
   Suspects blank;       // blanks only

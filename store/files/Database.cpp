@@ -8,7 +8,6 @@
 #include "store/files/DataLines.h"
 #include "store/files/HeaderScanner.h"
 #include "store/messages/Error.h"
-#include "store/table/Limits.h"
 #include "store/table/Text.h"
 
 namespace raeval {
@@ -88,8 +87,8 @@ void Buffer::keepAndGrow(std::size_t from, std::size_t kept, std::size_t size) {
   }
 }
 
-Database::Database(Source& source, Warnings& warnings, FirstLine firstLine)
-    : source(source), warnings(warnings) {
+Database::Database(Source& source, Warnings& warnings, FirstLine firstLine, Limits limits)
+    : source(source), warnings(warnings), limits(limits) {
   LineReader reader(source, 0, buffer);
   std::string_view line;
   std::uint64_t offset = 0;
@@ -296,9 +295,10 @@ Columns Database::readHeader(std::string_view name, std::string_view header, std
   Columns columns;
   std::vector<std::string_view> unplain;  // definitions of another type
   for (std::size_t start = 0; start <= definitions->size();) {
-    if (columns.size() == MAX_COLUMN) {
-      throw Error("relation " + quote(name) + " has more than " + std::to_string(MAX_COLUMN) +
-                  " columns (line " + std::to_string(lineNumberAt(offset)) + ")");
+    if (columns.size() == limits.columns) {
+      throw Error("relation " + quote(name) + " has more than " + std::to_string(limits.columns) +
+                  " columns (line " + std::to_string(lineNumberAt(offset)) +
+                  "); raise the limit with --column-limit");
     }
     const std::size_t comma = std::min(definitions->find(',', start), definitions->size());
     const std::string_view definition = trim(definitions->substr(start, comma - start));
@@ -342,15 +342,17 @@ std::shared_ptr<const Block> Database::readBlock(std::string_view name,
   DataLineChecks checks(columns);
   std::vector<bool> fullLines;
   while (reader.next(line, offset) && !line.empty()) {
-    if (count == MAX_ROW) {
-      throw Error("relation " + quote(name) + " has more than " + std::to_string(MAX_ROW) +
-                  " rows (line " + std::to_string(lineNumberAt(offset)) + ")");
+    if (count == limits.rows) {
+      throw Error("relation " + quote(name) + " has more than " + std::to_string(limits.rows) +
+                  " rows (line " + std::to_string(lineNumberAt(offset)) +
+                  "); raise the limit with --row-limit");
     }
     const LineCounts counts = countsOf(line, checks.getIntColumns());
     fullLines.push_back(counts.fields == columns.size());
-    if (counts.fields > MAX_COLUMN) {
+    if (counts.fields > limits.columns) {
       throw Error("relation " + quote(name) + ", line " + std::to_string(lineNumberAt(offset)) +
-                  ": more than " + std::to_string(MAX_COLUMN) + " fields");
+                  ": more than " + std::to_string(limits.columns) +
+                  " fields; raise the limit with --column-limit");
     }
     checks.check(line, count, counts);
     ++count;

@@ -9,13 +9,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/files/DataLines.h"
+#include "store/files/Source.h"
+#include "store/messages/Diagnostics.h"
 #include "store/table/Block.h"
 #include "store/table/Catalog.h"
-#include "store/files/DataLines.h"
-#include "store/messages/Diagnostics.h"
+#include "store/table/Limits.h"
 #include "store/table/Relation.h"
 #include "store/table/Text.h"
-#include "store/files/Source.h"
 
 namespace raeval {
 
@@ -67,8 +68,10 @@ class Database : public Catalog {
   // header line when it has that form.
   enum class FirstLine { Query, QueryOrHeader };
 
-  // Warnings about the blocks read go to `warnings`.
-  Database(Source& source, Warnings& warnings, FirstLine firstLine = FirstLine::Query);
+  // Warnings about the blocks read go to `warnings`; a block that passes
+  // `limits` is an Error.
+  Database(Source& source, Warnings& warnings, FirstLine firstLine = FirstLine::Query,
+           Limits limits = {});
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
@@ -140,6 +143,7 @@ class Database : public Catalog {
 
   Source& source;
   Warnings& warnings;
+  Limits limits;
   std::string queryLine;
   std::string secondLine;
   // Where the blocks begin: just after the query line's line feed, or

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "store/table/Bytes.h"
 #include "store/messages/Error.h"
+#include "store/table/Bytes.h"
 #include "store/table/Text.h"
 
 namespace raeval {
@@ -171,8 +171,7 @@ std::string_view Block::Cursor::cutByMasks(std::size_t column) {
       blanks |= more.blanks << masked;
       masked += 16;
     }
-    const std::size_t end =
-        commas != 0 ? static_cast<std::size_t>(std::countr_zero(commas)) : size;
+    const std::size_t end = commas != 0 ? static_cast<std::size_t>(std::countr_zero(commas)) : size;
     commas &= commas - 1;
     std::size_t first = at;
     std::size_t last = end;
@@ -209,6 +208,18 @@ std::string_view Block::Cursor::cutByBytes(std::size_t column) {
     ++found;
   }
   return column < found ? foundField(column) : std::string_view();
+}
+
+std::string_view Block::Cursor::fieldPastArrays(std::size_t column) {
+  (*this)[FIELDS - 1];
+  std::size_t at = next;  // where field FIELDS begins, past the text when there is none
+  for (std::size_t skipped = FIELDS; skipped < column && at <= text.size(); ++skipped) {
+    at = std::min(text.find(',', at), text.size()) + 1;
+  }
+  if (at > text.size()) {
+    return {};
+  }
+  return trim(text.substr(at, text.find(',', at) - at));
 }
 
 }  // namespace raeval

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "store/files/Source.h"
 #include "store/table/Bytes.h"
 #include "store/table/Column.h"
 #include "store/table/Limits.h"
-#include "store/files/Source.h"
 #include "store/table/Text.h"
 
 namespace raeval {
@@ -87,6 +87,9 @@ class Block {
       if (column < found) {
         return foundField(column);
       }
+      if (column >= FIELDS) {
+        return fieldPastArrays(column);
+      }
       return text.size() <= LineMasks::MAX_SIZE ? cutByMasks(column) : cutByBytes(column);
     }
     // Whether line `other` holds the fields cut so far as the same bytes:
@@ -108,6 +111,13 @@ class Block {
     // is a small function of its own.
     std::string_view cutByMasks(std::size_t column);
     std::string_view cutByBytes(std::size_t column);
+    // Field `column`, past the ones the arrays keep: cut from the first of
+    // them on every time it is asked for. Only relations wider than the
+    // default limit have such fields.
+    std::string_view fieldPastArrays(std::size_t column);
+
+    // The fields whose bounds are kept once cut.
+    static constexpr std::size_t FIELDS = MAX_COLUMN;
 
     std::string_view text;
     std::size_t next;   // where the next field begins; past the text after the last
@@ -116,8 +126,8 @@ class Block {
     // first `masked` bytes, found 16 at a time as far as fields are cut.
     LineMasks masks;
     std::size_t masked;
-    std::uint32_t starts[MAX_COLUMN];
-    std::uint32_t ends[MAX_COLUMN];
+    std::uint32_t starts[FIELDS];
+    std::uint32_t ends[FIELDS];
   };
 
  private:

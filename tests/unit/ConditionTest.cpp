@@ -22,7 +22,7 @@ class Parsing : public ::testing::Test {
   std::string_view prepare(const std::string& text) {
     line = text;
     output.clear();
-    context = std::make_unique<ParseContext>(database, line, output, warnings);
+    context = std::make_unique<ParseContext>(database, line, Limits{}, output, warnings);
     return line;
   }
 

@@ -210,16 +210,18 @@ TEST(Database, KeepsToTheLimits) {
   const std::string fiftyFields = repeated("1", 50, ",");
   EXPECT_EQ(loaded("R\n" + fifty + "\n" + fiftyFields + "\n", "R").size(),
             fifty.size() - 1 + 1 + fiftyFields.size() + 1);
-  EXPECT_EQ(loadError("R\n" + fifty.substr(0, fifty.size() - 1) + ", d int)\n"),
-            "relation \"R\" has more than 50 columns (line 2)");
+  EXPECT_EQ(
+      loadError("R\n" + fifty.substr(0, fifty.size() - 1) + ", d int)\n"),
+      "relation \"R\" has more than 50 columns (line 2); raise the limit with --column-limit");
   EXPECT_EQ(loadError("R\nR(a int)\n2\n" + fiftyFields + ",1\n"),
-            "relation \"R\", line 4: more than 50 fields");
+            "relation \"R\", line 4: more than 50 fields; raise the limit with --column-limit");
 
   const std::string rows = repeated("1", 10000, "\n");
   EXPECT_EQ(loaded("R\nR(a int)\n" + rows + "\n", "R").size(),
             std::string("(a int)\n").size() + 2 * 10000);
-  EXPECT_EQ(loadError("R\nR(a int)\n" + rows + "\n1\n"),
-            "relation \"R\" has more than 10000 rows (line 10003)");
+  EXPECT_EQ(
+      loadError("R\nR(a int)\n" + rows + "\n1\n"),
+      "relation \"R\" has more than 10000 rows (line 10003); raise the limit with --row-limit");
 }
 
 std::string result(std::string_view text) {
