@@ -285,11 +285,7 @@ DataLineChecks::DataLineChecks(const Columns& columns) : width(columns.size()) {
   }
 }
 
-std::optional<std::string_view> DataLineChecks::unplainIntIn(std::string_view line,
-                                                             const LineCounts& counts) const {
-  if (counts.unplainInt || intColumnsPastMask.empty()) {
-    return counts.unplainInt;
-  }
+std::optional<std::string_view> DataLineChecks::unplainIntPastMask(std::string_view line) const {
   std::size_t start = 0;
   std::size_t field = 0;
   for (const std::size_t column : intColumnsPastMask) {

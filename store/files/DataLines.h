@@ -76,8 +76,15 @@ class DataLineChecks {
   // The first int field of `line` that is no plain whole number, the
   // line's counts taken: countsOf looks at the first 64 columns, and the
   // int columns past them are read here.
+  // Inline: it is asked of every data line, and mostly answers at once.
   std::optional<std::string_view> unplainIntIn(std::string_view line,
-                                               const LineCounts& counts) const;
+                                               const LineCounts& counts) const {
+    if (counts.unplainInt || intColumnsPastMask.empty()) {
+      return counts.unplainInt;
+    }
+    return unplainIntPastMask(line);
+  }
+  std::optional<std::string_view> unplainIntPastMask(std::string_view line) const;
 
   std::size_t width;  // how many columns the relation has
   // Bit i is set when column i (below 64) is an int column.
