@@ -8,6 +8,7 @@
 #include "store/files/DataLines.h"
 #include "store/files/HeaderScanner.h"
 #include "store/messages/Error.h"
+#include "store/table/Bytes.h"
 #include "store/table/Text.h"
 
 namespace raeval {
@@ -76,7 +77,7 @@ void Buffer::keepAndGrow(std::size_t from, std::size_t kept, std::size_t size) {
     // Growing by half again at least keeps a very long line from being
     // copied once for every piece of it.
     const std::size_t grown = std::max(size, capacity + capacity / 2);
-    std::unique_ptr<char[]> bigger = std::make_unique_for_overwrite<char[]>(grown);
+    std::unique_ptr<char[]> bigger = uninitialisedBytes(grown);
     if (kept > 0) {
       std::memcpy(bigger.get(), bytes.get() + from, kept);
     }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "store/messages/Error.h"
 #include "store/table/Text.h"
@@ -79,6 +80,17 @@ extern "C" void onBusError(int) {
   removePendingTemporary();
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
   _exit(1);
+}
+
+// When a file was last modified: to the nanosecond from Linux's st_mtim;
+// to the second from st_mtime, which every system's stat has, in a build of
+// POSIX calls only (macOS names the finer field otherwise).
+std::pair<std::int64_t, std::int64_t> modifiedAt(const struct stat& status) {
+#ifdef RAEVAL_POSIX_ONLY
+  return {status.st_mtime, 0};
+#else
+  return {status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+#endif
 }
 
 [[noreturn]] void failReading(const std::string& path, int error) {
@@ -195,9 +207,7 @@ void FileSource::expectUnchanged(std::optional<std::uint64_t> bytesCopied) const
   struct stat atPath = {};
   const bool changed = fstat(fileno(file.get()), &now) != 0 || ::stat(path.c_str(), &atPath) != 0 ||
                        atPath.st_dev != opened.st_dev || atPath.st_ino != opened.st_ino ||
-                       now.st_size != opened.st_size ||
-                       now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
-                       now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec ||
+                       now.st_size != opened.st_size || modifiedAt(now) != modifiedAt(opened) ||
                        (bytesCopied && *bytesCopied != static_cast<std::uint64_t>(opened.st_size));
   if (changed) {
     throw Error("the database file changed while raeval was reading it");

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "store/files/Source.h"
+#include "store/table/Bytes.h"
 
 namespace raeval {
 
@@ -18,8 +19,7 @@ class Pieces {
  public:
   Pieces(const Pieces&) = delete;
   Pieces& operator=(const Pieces&) = delete;
-  explicit Pieces(const Sink& sink)
-      : sink(sink), piece(std::make_unique_for_overwrite<char[]>(SIZE)) {}
+  explicit Pieces(const Sink& sink) : sink(sink), piece(uninitialisedBytes(SIZE)) {}
   void append(std::string_view text) {
     // An empty field's view may have no bytes to point at, which memcpy
     // may not be given.

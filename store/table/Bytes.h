@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -10,6 +11,13 @@
 #endif
 
 namespace raeval {
+
+// `size` bytes left uninitialised, so that only the pages written to are
+// touched: std::make_unique_for_overwrite, which not every standard library
+// has yet (libc++ 14 does not).
+inline std::unique_ptr<char[]> uninitialisedBytes(std::size_t size) {
+  return std::unique_ptr<char[]>(new char[size]);
+}
 
 // Tests on the eight bytes of a word at once: the loader and the field
 // reader look at many bytes, and a word at a time takes a fraction of the

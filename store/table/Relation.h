@@ -6,13 +6,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
+#include "store/files/Source.h"
 #include "store/table/Block.h"
 #include "store/table/Column.h"
 #include "store/table/RowForms.h"
-#include "store/files/Source.h"
 #include "store/table/Text.h"
 
 namespace raeval {
@@ -253,7 +254,12 @@ class Relation {
   struct Layout {
     std::vector<std::uint32_t> slotBlocks;
     std::vector<FieldSource> columnSources;
-    auto operator<=>(const Layout&) const = default;
+    bool operator==(const Layout&) const = default;
+    // Ordered for a map of the layouts met. Written out: not every standard
+    // library orders vectors by <=> yet (libc++ 14 does not).
+    bool operator<(const Layout& other) const {
+      return std::tie(slotBlocks, columnSources) < std::tie(other.slotBlocks, other.columnSources);
+    }
   };
 
   // Whether rows differ in layout, and so each row has a layout number.
