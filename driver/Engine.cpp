@@ -1,11 +1,13 @@
 #include "driver/Engine.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
 #include "store/files/Database.h"
 #include "store/files/Files.h"
 #include "store/messages/Error.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 
@@ -21,7 +23,12 @@ class HeldRelations : public Catalog {
     if (!missing && !held.contains(name)) {
       missing = place;
     }
+    if (std::find(named.begin(), named.end(), name) == named.end()) {
+      named.emplace_back(name);
+    }
   }
+  // The names asked for, each once, in the order first asked.
+  std::vector<std::string> takeNamed() { return std::move(named); }
   std::optional<std::string_view> firstMissing() const override { return missing; }
   std::optional<Relation> relation(std::string_view name) const override {
     const auto found = held.find(name);
@@ -41,9 +48,29 @@ class HeldRelations : public Catalog {
  private:
   const std::map<std::string, Relation, std::less<>>& held;
   std::optional<std::string_view> missing;
+  std::vector<std::string> named;
 };
 
+Failure failureOf(const Error& error, std::string_view query) {
+  Failure failure{error.what()};
+  if (const std::optional<std::string_view>& where = error.where();
+      where && isPartOf(*where, query)) {
+    failure.offset = static_cast<std::size_t>(where->data() - query.data());
+    failure.length = where->size();
+    failure.pointed = true;
+  }
+  return failure;
+}
+
 }  // namespace
+
+Error Failure::in(std::string_view query, std::string_view prefix) const {
+  std::string text = std::string(prefix) + message;
+  if (!pointed) {
+    return Error(text);
+  }
+  return Error(text, query.substr(offset, length));
+}
 
 void Engine::loadFrom(Source& source, Warnings& warnings, Limits limits) {
   Database database(source, warnings, Database::FirstLine::QueryOrHeader, limits);
@@ -69,16 +96,7 @@ void Engine::loadText(std::string text, Warnings& warnings, Limits limits) {
 void Engine::loadFile(const std::string& path, Warnings& warnings, Limits limits) {
   // Read whole rather than mapped: what the engine holds must not change
   // when the file is edited after loading.
-  FileSource file(path);
-  std::string text;
-  constexpr std::size_t PIECE = 64 * 1024;
-  for (std::size_t got = PIECE; got == PIECE;) {
-    const std::size_t size = text.size();
-    text.resize(size + PIECE);
-    got = file.read(size, text.data() + size, PIECE);
-    text.resize(size + got);
-  }
-  loadText(std::move(text), warnings, limits);
+  loadText(readFile(path), warnings, limits);
 }
 
 void Engine::hold(std::string name, Relation relation) {
@@ -98,14 +116,18 @@ Evaluation Engine::evaluate(std::string_view query, const Options& options) cons
       evaluation.output += explanation.render(warnings);
     }
   } catch (const Error& error) {
-    evaluation.diagnostics = describe(error, query);
-    evaluation.status = 1;
+    evaluation.failure = failureOf(error, query);
   } catch (const std::bad_alloc&) {
-    evaluation.diagnostics = describe(Error("out of memory"));
+    evaluation.failure = Failure{"out of memory"};
+  }
+  if (evaluation.failure) {
+    evaluation.diagnostics = describe(evaluation.failure->in(query), query);
     evaluation.status = 1;
   }
+  evaluation.named = catalog.takeNamed();
   if (options.warnings) {
-    evaluation.diagnostics += describeAll(warnings, query);
+    evaluation.warnings = describeAll(warnings, query);
+    evaluation.diagnostics += evaluation.warnings;
   }
   return evaluation;
 }

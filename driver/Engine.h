@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,17 +10,34 @@
 
 #include "driver/Run.h"
 #include "store/messages/Diagnostics.h"
+#include "store/messages/Error.h"
 #include "store/table/Limits.h"
 #include "store/table/Relation.h"
 
 namespace raeval {
+
+// A fatal error of an evaluation, kept apart from the query it points into,
+// so that it can be told again with more said of where the query came from.
+struct Failure {
+  std::string message;
+  std::size_t offset = 0;  // where in the query it points, when `pointed`
+  std::size_t length = 0;
+  bool pointed = false;
+
+  // The error, pointing into `query`, the text evaluated; its message
+  // begun with `prefix`.
+  Error in(std::string_view query, std::string_view prefix = {}) const;
+};
 
 // What evaluating one query gave: the result relation, or none after a
 // fatal error; and standard output and standard error as the program
 // prints them.
 struct Evaluation : Report {
   std::optional<Relation> result;
-  std::string output;  // the unknown-comparison lines, then any explanation
+  std::optional<Failure> failure;  // none when there is a result
+  std::string output;              // the unknown-comparison lines, then any explanation
+  std::string warnings;            // as the diagnostics end with them
+  std::vector<std::string> named;  // the relation names the query uses, each once
 };
 
 // Relations held in memory, and queries evaluated over them, as often as

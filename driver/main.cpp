@@ -7,10 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "driver/Arguments.h"
 #include "driver/Run.h"
+#include "driver/diff/DiffCommand.h"
 #include "store/files/Files.h"
 #include "store/messages/Diagnostics.h"
-#include "store/table/Limits.h"
 #include "store/table/Text.h"
 
 namespace {
@@ -21,10 +22,13 @@ constexpr int EXIT_USAGE = 2;
 constexpr std::string_view USAGE =
     "usage: raeval [OPTIONS] DATABASE RESULT\n"
     "       raeval --explain [OPTIONS] DATABASE [RESULT]\n"
+    "       raeval diff [OPTIONS] EXPECTED ACTUAL   (raeval diff --help)\n"
     "\n"
     "Evaluates the relational-algebra query on the first line of DATABASE and\n"
     "writes RESULT: a copy of DATABASE followed by the result relation.\n"
     "RESULT - writes it to standard output; DATABASE - reads standard input.\n"
+    "A first argument diff names the subcommand: write a database file of\n"
+    "that name ./diff.\n"
     "\n"
     "Options (before DATABASE):\n"
     "  --explain      print the query's tree: each node's columns, row count\n"
@@ -122,24 +126,6 @@ int usageError(std::string_view problem) {
   return EXIT_USAGE;
 }
 
-// The count that `text` writes, digits alone, no more than eighteen of
-// them, so that it fits in 64 bits.
-std::optional<std::size_t> countIn(std::string_view text) {
-  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != text.npos) {
-    return std::nullopt;
-  }
-  return static_cast<std::size_t>(std::stoull(std::string(text)));
-}
-
-// The limit that `text` writes, from 1 to `most`.
-std::optional<std::size_t> limitIn(std::string_view text, std::size_t most) {
-  const std::optional<std::size_t> count = countIn(text);
-  if (!count || *count == 0 || *count > most) {
-    return std::nullopt;
-  }
-  return count;
-}
-
 // `command` with DATABASE and RESULT, the arguments from `first` on.
 Reading withPaths(CommandLine command, const std::vector<std::string_view>& arguments,
                   std::size_t first) {
@@ -183,21 +169,16 @@ Reading read(const std::vector<std::string_view>& arguments) {
     } else if (argument == "--explain") {
       command.options.explain = true;
     } else if (argument == "--rows") {
-      const std::optional<std::size_t> count = countIn(valueOf().value_or(""));
+      const std::optional<std::size_t> count = raeval::countIn(valueOf().value_or(""));
       if (!count) {
         return {std::nullopt, usageError("--rows takes a number of rows: --rows 10")};
       }
       command.options.rowsShown = *count;
-    } else if (argument == "--row-limit" || argument == "--column-limit") {
-      const bool rows = argument == "--row-limit";
-      const std::size_t most = rows ? raeval::MOST_ROWS : raeval::MOST_COLUMNS;
-      const std::optional<std::size_t> limit = limitIn(valueOf().value_or(""), most);
-      if (!limit) {
-        return {std::nullopt, usageError(std::string(argument) + " takes a number from 1 to " +
-                                         std::to_string(most) +
-                                         (rows ? ": --row-limit 100000" : ": --column-limit 100"))};
+    } else if (raeval::isLimitOption(argument)) {
+      if (const std::optional<std::string> problem =
+              raeval::setLimit(argument, valueOf(), command.options.limits)) {
+        return {std::nullopt, usageError(*problem)};
       }
-      (rows ? command.options.limits.rows : command.options.limits.columns) = *limit;
     } else if (argument == "--query" || argument == "-q") {
       const std::optional<std::string_view> text = valueOf();
       if (!text) {
@@ -256,7 +237,14 @@ int runOnFiles(const CommandLine& command) {
 
 int main(int argc, char** argv) {
   raeval::handleSignals();
-  const Reading reading = read(std::vector<std::string_view>(argv + 1, argv + argc));
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const raeval::Sink toStandardOutput = [](std::string_view text) { put(stdout, text); };
+  const raeval::Sink toStandardError = [](std::string_view text) { put(stderr, text); };
+  if (!arguments.empty() && arguments[0] == "diff") {
+    return raeval::diffCommand({arguments.begin() + 1, arguments.end()}, toStandardOutput,
+                               toStandardError);
+  }
+  const Reading reading = read(arguments);
   if (!reading.command) {
     return reading.status;
   }

@@ -214,6 +214,19 @@ void FileSource::expectUnchanged(std::optional<std::uint64_t> bytesCopied) const
   }
 }
 
+std::string readFile(const std::string& path) {
+  FileSource file(path);
+  std::string text;
+  constexpr std::size_t PIECE = 64 * 1024;
+  for (std::size_t got = PIECE; got == PIECE;) {
+    const std::size_t size = text.size();
+    text.resize(size + PIECE);
+    got = file.read(size, text.data() + size, PIECE);
+    text.resize(size + got);
+  }
+  return text;
+}
+
 bool replacedWhole(const std::string& path) {
   struct stat status = {};
   return ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);

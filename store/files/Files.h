@@ -47,6 +47,10 @@ class FileSource : public Source {
   struct stat opened = {};  // the file as it was when opened
 };
 
+// The whole text of the file at `path`, read now, so that editing the file
+// later changes nothing read from it. An Error as FileSource gives one.
+std::string readFile(const std::string& path);
+
 // Whether OutputFile writes `path` as a new file that replaces it only at
 // commit (a regular file, or none yet), rather than writing to it directly.
 bool replacedWhole(const std::string& path);

@@ -1,0 +1,392 @@
+#include "driver/diff/DiffCommand.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "driver/Arguments.h"
+#include "driver/Engine.h"
+#include "driver/diff/Compare.h"
+#include "driver/diff/Shrink.h"
+#include "store/files/Database.h"
+#include "store/files/Files.h"
+#include "store/messages/Diagnostics.h"
+#include "store/messages/Error.h"
+
+namespace raeval {
+
+namespace {
+
+// The exit statuses, as diff and cmp give them.
+constexpr int SAME = 0;
+constexpr int DIFFERENT = 1;
+constexpr int TROUBLE = 2;
+
+// Rows listed of each side of a difference before the rest are counted.
+constexpr std::size_t ROWS_LISTED = 20;
+
+// Sets of rows that shrinking may test. Taking away halves, then quarters,
+// finds the few rows of most differences in a few dozen tests; a difference
+// that needs most rows of a large database would take tens of thousands.
+constexpr std::size_t SHRINK_BUDGET = 5000;
+
+// What the command line asks of a diff.
+struct DiffRequest {
+  std::string expectedPath;
+  std::string actualPath;
+  std::vector<std::string> databases;  // --db, in order
+  Matching matching;
+  bool shrinks = true;
+  std::optional<std::string> counterexamplePath;
+  bool verbose = false;
+  bool help = false;
+  Options options;  // the warnings and the limits
+};
+
+// Reads the arguments into `request`: the usage error to report, if any.
+// Options may stand anywhere before "--"; the two other arguments are
+// EXPECTED and ACTUAL.
+std::optional<std::string> readRequest(const std::vector<std::string_view>& arguments,
+                                       DiffRequest& request) {
+  std::vector<std::string_view> files;
+  bool optionsEnded = false;
+  bool bag = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    const auto valueOf = [&]() -> std::optional<std::string_view> {
+      return i + 1 < arguments.size() ? std::optional(arguments[++i]) : std::nullopt;
+    };
+    if (optionsEnded || !argument.starts_with('-') || argument == "-") {
+      files.push_back(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--help") {
+      request.help = true;
+    } else if (argument == "--db" || argument == "--counterexample") {
+      const std::optional<std::string_view> path = valueOf();
+      if (!path) {
+        return std::string(argument) + " takes a file: " + std::string(argument) + " FILE";
+      }
+      if (argument == "--db") {
+        request.databases.emplace_back(*path);
+      } else {
+        request.counterexamplePath = std::string(*path);
+      }
+    } else if (argument == "--bag") {
+      bag = true;
+    } else if (argument == "--ordered") {
+      request.matching.rows = Matching::Rows::InOrder;
+    } else if (argument == "--names") {
+      request.matching.names = true;
+    } else if (argument == "--no-shrink") {
+      request.shrinks = false;
+    } else if (argument == "--verbose") {
+      request.verbose = true;
+    } else if (argument == "--no-warnings") {
+      request.options.warnings = false;
+    } else if (isLimitOption(argument)) {
+      if (std::optional<std::string> problem =
+              setLimit(argument, valueOf(), request.options.limits)) {
+        return problem;
+      }
+    } else {
+      return "unknown option " + quote(argument);
+    }
+  }
+  if (bag && request.matching.rows == Matching::Rows::InOrder) {
+    return "--bag and --ordered compare rows in two ways: give one of them";
+  }
+  if (bag) {
+    request.matching.rows = Matching::Rows::AsBags;
+  }
+  if (request.help) {
+    return std::nullopt;
+  }
+  if (files.size() != 2) {
+    return "diff takes two query files, EXPECTED and ACTUAL (found " +
+           std::to_string(files.size()) + ")";
+  }
+  request.expectedPath = files[0];
+  request.actualPath = files[1];
+  return std::nullopt;
+}
+
+// A file whose first line is a query: a query file, or a database file.
+struct QueryFile {
+  std::string path;
+  std::string text;
+  std::string query;
+};
+
+QueryFile readQueryFile(const std::string& path) {
+  QueryFile file{path, readFile(path), {}};
+  TextSource source(file.text);
+  Warnings unused;  // only line 1 is read
+  file.query = Database(source, unused).getQueryLine();
+  return file;
+}
+
+// The relations that both queries are evaluated over, and what reports
+// name them by.
+struct Relations {
+  std::string label;
+  Engine engine;
+};
+
+Relations relationsOf(const std::string& label, std::string text, const Options& options,
+                      const Sink& err) {
+  Relations relations{label, {}};
+  Warnings warnings;
+  try {
+    relations.engine.loadText(std::move(text), warnings, options.limits);
+  } catch (const Error& error) {
+    throw Error(label + ": " + error.what());
+  }
+  if (options.warnings) {
+    err(describeAll(warnings, {}));
+  }
+  return relations;
+}
+
+// Every --db; or else the relations of ACTUAL, or of EXPECTED when ACTUAL
+// holds none.
+std::vector<Relations> databasesOf(const DiffRequest& request, const QueryFile& expected,
+                                   const QueryFile& actual, const Sink& err) {
+  std::vector<Relations> databases;
+  for (const std::string& path : request.databases) {
+    databases.push_back(relationsOf(path, readFile(path), request.options, err));
+  }
+  if (databases.empty()) {
+    databases.push_back(relationsOf(actual.path, actual.text, request.options, err));
+    if (databases.back().engine.relations().empty()) {
+      databases.back() = relationsOf(expected.path, expected.text, request.options, err);
+    }
+  }
+  return databases;
+}
+
+// What a query prints besides its result (unknown-comparison lines and
+// warnings), told on standard error once each, under a line naming its file.
+class QueryMessages {
+ public:
+  QueryMessages(const QueryFile& file, const Sink& err) : file(file), err(err) {}
+
+  void add(const Evaluation& evaluation) {
+    for (std::size_t start = 0; start < evaluation.output.size();) {
+      const std::size_t end = evaluation.output.find('\n', start);
+      const std::size_t next = end == std::string::npos ? evaluation.output.size() : end + 1;
+      tell(evaluation.output.substr(start, next - start));
+      start = next;
+    }
+    tell(evaluation.warnings);
+  }
+
+ private:
+  void tell(const std::string& text) {
+    if (text.empty() || !told.insert(text).second) {
+      return;
+    }
+    if (told.size() == 1) {
+      err("raeval: " + file.path + ":\n");
+    }
+    err(text);
+  }
+
+  const QueryFile& file;
+  const Sink& err;
+  std::set<std::string> told;
+};
+
+// The rows of one side of a difference, as "- ROW" or "+ ROW" lines.
+std::string listed(char sign, const std::vector<std::uint32_t>& rows, const Relation& result) {
+  std::string text;
+  const std::string prefix = std::string(1, sign) + " ";
+  for (std::size_t i = 0; i < std::min(rows.size(), ROWS_LISTED); ++i) {
+    text += prefix + rowText(result, rows[i]) + "\n";
+  }
+  if (rows.size() > ROWS_LISTED) {
+    text += prefix + "... " + counted(rows.size() - ROWS_LISTED, "more row") + "\n";
+  }
+  return text;
+}
+
+std::string describeDifference(const Difference& difference, const Relation& expected,
+                               const Relation& actual) {
+  if (difference.columns) {
+    return "- columns " + definitionsOf(expected.getColumns()) + "\n+ columns " +
+           definitionsOf(actual.getColumns()) + "\n";
+  }
+  return listed('-', difference.onlyExpected, expected) +
+         listed('+', difference.onlyActual, actual);
+}
+
+std::string blockOf(const Relation& relation) {
+  std::string text;
+  relation.write([&](std::string_view piece) { text.append(piece); });
+  return text;
+}
+
+// The smallest database found on which the two queries still differ, out
+// of the relations they name in `engine`.
+class CounterexampleSearch {
+ public:
+  CounterexampleSearch(const DiffRequest& request, const QueryFile& expected,
+                       const QueryFile& actual, const Engine& engine,
+                       const std::vector<std::string>& named)
+      : request(request), expected(expected), actual(actual), names(named) {
+    quiet = request.options;
+    quiet.warnings = false;
+    for (const std::string& name : names) {
+      relations.push_back(&engine.relations().at(name));
+    }
+  }
+
+  // Shrinks the database and reports the counterexample on `out`.
+  void report(const Sink& out) const {
+    std::vector<std::size_t> rowCounts;
+    for (const Relation* relation : relations) {
+      rowCounts.push_back(relation->getN());
+    }
+    const Shrunk shrunk = shrink(
+        rowCounts, [this](const RowsKept& kept) { return differOn(kept); }, SHRINK_BUDGET);
+    const Engine smallest = engineOf(shrunk.kept);
+    std::string text = actual.query + "\n";
+    std::size_t rows = 0;
+    for (const std::string& name : names) {
+      const Relation& relation = smallest.relations().at(name);
+      text += blockOf(relation) + "\n";
+      rows += relation.getN();
+    }
+    if (request.verbose) {
+      std::size_t before = 0;
+      for (const std::size_t count : rowCounts) {
+        before += count;
+      }
+      out("shrinking: " + counted(2 * shrunk.tests, "evaluation") + ", from " +
+          counted(before, "row") + " to " + std::to_string(rows) + "\n");
+    }
+    out("counterexample:\n" + text);
+    if (!shrunk.finished) {
+      out("(shrinking stopped after " + counted(2 * shrunk.tests, "evaluation") +
+          "; a smaller counterexample may exist)\n");
+    }
+    for (const QueryFile* file : {&expected, &actual}) {
+      const Evaluation evaluation = smallest.evaluate(file->query, quiet);
+      out(file->path + " gives:\n" + blockOf(*evaluation.result) + "\n");
+    }
+    if (request.counterexamplePath) {
+      OutputFile file(*request.counterexamplePath);
+      file.write(text);
+      file.commit();
+    }
+  }
+
+ private:
+  Engine engineOf(const RowsKept& kept) const {
+    Engine engine;
+    for (std::size_t i = 0; i < relations.size(); ++i) {
+      Relation relation(*relations[i]);
+      relation.keepRows(kept[i]);
+      engine.hold(names[i], std::move(relation));
+    }
+    return engine;
+  }
+
+  bool differOn(const RowsKept& kept) const {
+    const Engine engine = engineOf(kept);
+    const Evaluation a = engine.evaluate(expected.query, quiet);
+    const Evaluation b = engine.evaluate(actual.query, quiet);
+    return a.result && b.result && !differenceOf(*a.result, *b.result, request.matching).none();
+  }
+
+  const DiffRequest& request;
+  const QueryFile& expected;
+  const QueryFile& actual;
+  std::vector<std::string> names;
+  std::vector<const Relation*> relations;
+  Options quiet;
+};
+
+// The relation names either evaluation uses, each once.
+std::vector<std::string> namedByEither(const Evaluation& a, const Evaluation& b) {
+  std::vector<std::string> names = a.named;
+  for (const std::string& name : b.named) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+int runDiff(const DiffRequest& request, const Sink& out, const Sink& err) {
+  const QueryFile expected = readQueryFile(request.expectedPath);
+  const QueryFile actual = readQueryFile(request.actualPath);
+  if (request.counterexamplePath) {
+    for (const std::string& input : request.databases) {
+      if (sameFile(input, *request.counterexamplePath)) {
+        throw Error("the counterexample file " + quote(input) + " is a database file");
+      }
+    }
+    for (const QueryFile* file : {&expected, &actual}) {
+      if (sameFile(file->path, *request.counterexamplePath)) {
+        throw Error("the counterexample file " + quote(file->path) + " is a query file");
+      }
+    }
+  }
+  const std::vector<Relations> databases = databasesOf(request, expected, actual, err);
+  QueryMessages expectedMessages(expected, err);
+  QueryMessages actualMessages(actual, err);
+  int status = SAME;
+  for (const Relations& database : databases) {
+    const Evaluation a = database.engine.evaluate(expected.query, request.options);
+    const Evaluation b = database.engine.evaluate(actual.query, request.options);
+    expectedMessages.add(a);
+    actualMessages.add(b);
+    for (const auto& [file, evaluation] : {std::pair{&expected, &a}, std::pair{&actual, &b}}) {
+      if (evaluation->failure) {
+        const Error error = evaluation->failure->in(file->query, file->path + ": ");
+        err(describe(error, file->query));
+        return TROUBLE;
+      }
+    }
+    const Difference difference = differenceOf(*a.result, *b.result, request.matching);
+    if (difference.none()) {
+      out(database.label + ": same (" + counted(a.result->getN(), "row") + ")\n");
+      continue;
+    }
+    out(database.label + ": differ\n" + describeDifference(difference, *a.result, *b.result));
+    if (status == SAME && request.shrinks) {
+      CounterexampleSearch(request, expected, actual, database.engine, namedByEither(a, b))
+          .report(out);
+    }
+    status = DIFFERENT;
+  }
+  return status;
+}
+
+}  // namespace
+
+int diffCommand(const std::vector<std::string_view>& arguments, const Sink& out, const Sink& err) {
+  DiffRequest request;
+  if (const std::optional<std::string> problem = readRequest(arguments, request)) {
+    err("raeval: " + *problem + "\n" + std::string(DIFF_USAGE));
+    return TROUBLE;
+  }
+  if (request.help) {
+    out(DIFF_USAGE);
+    return SAME;
+  }
+  try {
+    return runDiff(request, out, err);
+  } catch (const Error& error) {
+    err(describe(error));
+  } catch (const std::bad_alloc&) {
+    err(describe(Error("out of memory")));
+  }
+  return TROUBLE;
+}
+
+}  // namespace raeval
