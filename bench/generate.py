@@ -212,6 +212,30 @@ def write_large(folder, query, filler_mib, tail):
         out.write("\n" + tail)
 
 
+def diff_shrink(root):
+    """A model answer and a wrong one that differ on a single row of two
+    10000-row relations: the answer's select drops one row of S that R
+    also holds. raeval diff finds the difference and shrinks the database to
+    the two rows that show it."""
+    rng = random.Random(20261217)
+    folder = os.path.join(root, "diff-shrink")
+    os.makedirs(folder, exist_ok=True)
+    r_rows = [f"{i},w{i}" for i in range(10000)]
+    s_rows = [f"{i},w{i}" for i in range(5000, 15000)]
+    rng.shuffle(r_rows)
+    rng.shuffle(s_rows)
+    expected = "minus(R, S)"
+    actual = "minus(R, select(S, NEQ(b, w7391)))"
+    with open(os.path.join(folder, "database.db"), "w") as out:
+        out.write(expected + "\n")
+        for name, rows in (("R", r_rows), ("S", s_rows)):
+            out.write(f"{name}(a int, b char(8))\n" + "".join(row + "\n" for row in rows) + "\n")
+    for name, query in (("expected.ra", expected), ("actual.ra", actual)):
+        with open(os.path.join(folder, name), "w") as out:
+            out.write(query + "\n")
+    return ["diff-shrink"]
+
+
 def scale(root):
     """names-50 names the 50 relations at the end of a 450 MiB database,
     names-1 one of them; bare-1GB names a small relation after 1 GiB."""
@@ -232,7 +256,7 @@ def main():
         workload = maker(random.Random(20261216))
         write(workload, os.path.join(root, workload.name))
         print(workload.name)
-    for name in scale(root):
+    for name in diff_shrink(root) + scale(root):
         print(name)
 
 

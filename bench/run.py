@@ -80,6 +80,27 @@ def resources(command, cwd, stdin_path=None, stdout_path=None, runs=3):
     return max(peaks), sorted(faults)[len(faults) // 2]
 
 
+# raeval diff on a difference hidden in two 10000-row relations: at most
+# this many seconds, to report the difference and shrink the database.
+DIFF_TARGET = 1.0
+
+
+def diff_workload(raeval, folder, runs):
+    """The median time of raeval diff, and what its --verbose line says of
+    the shrinking."""
+    command = f"{raeval} diff --db database.db expected.ra actual.ra"
+    # Exit status 1: the queries differ, as they should.
+    (seconds,) = timed([command + " || [ $? -eq 1 ]"], folder, runs)
+    report = subprocess.run(command.split() + ["--verbose"], cwd=folder, capture_output=True,
+                            text=True)
+    shrinking = next((line for line in report.stdout.splitlines()
+                      if line.startswith("shrinking: ")), "no shrinking line")
+    counterexample = report.stdout.split("counterexample:\n", 1)[-1]
+    rows = sum(1 for line in counterexample.split("\n\n")[0].splitlines()[1:]
+               if "(" not in line)
+    return seconds, shrinking, rows
+
+
 # The workloads of a large database, which only cat is measured against:
 # at most this many times cat; names-50 at most 1.2 times names-1.
 SCALE_TARGETS = {"bare-1GB": 1.5, "load-20MB": 1.5}
@@ -162,11 +183,15 @@ def main():
     print("|" + "---|" * len(header))
     failed = False
     large = {}
+    diffs = {}
     for name in names:
         folder = os.path.join(out, name)
         database = os.path.join(folder, "database.db")
         size = os.path.getsize(database)
         result = os.path.join(folder, "raeval.out")
+        if os.path.exists(os.path.join(folder, "expected.ra")):
+            diffs[name] = diff_workload(raeval, folder, options.runs)
+            continue
         if not os.path.exists(os.path.join(folder, "query.sql")):
             raeval_time, cat_time = timed([f"{raeval} database.db raeval.out",
                                            "cat database.db > cat.out"], folder, options.runs)
@@ -196,6 +221,11 @@ def main():
               f"| {cat_faults} | {raeval_peak / MIB:.1f} | {limit / MIB:.1f} "
               f"| {sqlite_peak / MIB:.1f} | {'same' if same else 'DIFFERENT'} "
               f"| {missed_targets(name, to_cat, to_sqlite, raeval_faults)} |", flush=True)
+    for name, (seconds, shrinking, rows) in diffs.items():
+        met = "met" if seconds <= DIFF_TARGET else f"> {DIFF_TARGET} s"
+        print(f"\n{name}: {seconds * 1000:.0f} ms; {shrinking}; "
+              f"counterexample rows: {rows} (target {met})")
+        failed |= seconds > DIFF_TARGET
     first, second, limit = SAME_PASS
     if first in large and second in large:
         ratio = large[first][0] / large[second][0]
