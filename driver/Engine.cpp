@@ -51,8 +51,8 @@ class HeldRelations : public Catalog {
   std::vector<std::string> named;
 };
 
-Failure failureOf(const Error& error, std::string_view query) {
-  Failure failure{error.what()};
+Failure failureOf(const Error& error, std::string_view query, Failure::Kind kind) {
+  Failure failure{kind, error.what()};
   if (const std::optional<std::string_view>& where = error.where();
       where && isPartOf(*where, query)) {
     failure.offset = static_cast<std::size_t>(where->data() - query.data());
@@ -104,21 +104,52 @@ void Engine::hold(std::string name, Relation relation) {
   held.insert_or_assign(std::move(name), std::move(relation));
 }
 
+namespace {
+
+// Runs `step`, one stage of an evaluation: the Failure it ends in, of
+// `kind` unless a limit stopped it.
+template <typename Step>
+std::optional<Failure> failureIn(const Step& step, Failure::Kind kind, std::string_view query) {
+  try {
+    step();
+  } catch (const LimitError& error) {
+    return failureOf(error, query, Failure::Kind::Limit);
+  } catch (const Error& error) {
+    return failureOf(error, query, kind);
+  } catch (const std::bad_alloc&) {
+    return Failure{Failure::Kind::Limit, "out of memory"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Failure> Engine::check(std::string_view query, Limits limits) const {
+  HeldRelations catalog(held);
+  std::string output;
+  Warnings warnings;
+  return failureIn([&] { parseQuery(catalog, query, limits, output, warnings, nullptr, [] {}); },
+                   Failure::Kind::Query, query);
+}
+
 Evaluation Engine::evaluate(std::string_view query, const Options& options) const {
   Evaluation evaluation;
   Warnings warnings;
   Explanation explanation(options.rowsShown);
   HeldRelations catalog(held);
-  try {
-    evaluation.result = evaluateQuery(catalog, query, options.limits, evaluation.output, warnings,
-                                      options.explain ? &explanation : nullptr, [] {});
-    if (options.explain) {
-      evaluation.output += explanation.render(warnings);
-    }
-  } catch (const Error& error) {
-    evaluation.failure = failureOf(error, query);
-  } catch (const std::bad_alloc&) {
-    evaluation.failure = Failure{"out of memory"};
+  std::unique_ptr<Expression> root;
+  evaluation.failure = failureIn(
+      [&] {
+        root = parseQuery(catalog, query, options.limits, evaluation.output, warnings,
+                          options.explain ? &explanation : nullptr, [] {});
+      },
+      Failure::Kind::Query, query);
+  if (!evaluation.failure) {
+    evaluation.failure = failureIn([&] { evaluation.result = root->getRelation(); },
+                                   Failure::Kind::Evaluation, query);
+  }
+  if (evaluation.result && options.explain) {
+    evaluation.output += explanation.render(warnings);
   }
   if (evaluation.failure) {
     evaluation.diagnostics = describe(evaluation.failure->in(query), query);

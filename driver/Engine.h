@@ -19,6 +19,12 @@ namespace raeval {
 // A fatal error of an evaluation, kept apart from the query it points into,
 // so that it can be told again with more said of where the query came from.
 struct Failure {
+  enum class Kind {
+    Query,       // the query is malformed, or names a relation that is not held
+    Limit,       // a relation passed a row or column limit, or memory ran out
+    Evaluation,  // any other error while evaluating, such as a column not found
+  };
+  Kind kind = Kind::Query;
   std::string message;
   std::size_t offset = 0;  // where in the query it points, when `pointed`
   std::size_t length = 0;
@@ -62,6 +68,11 @@ class Engine {
 
   // The relations held, by name.
   const std::map<std::string, Relation, std::less<>>& relations() const { return held; }
+
+  // Parses `query` against the relations held, evaluating nothing: the
+  // failure of a malformed query, or of one that names a relation not
+  // held; none when it would be evaluated.
+  std::optional<Failure> check(std::string_view query, Limits limits = {}) const;
 
   // Evaluates `query` over the relations held, its nodes held to
   // `options.limits`. Errors and warnings point into `query`, as the

@@ -12,9 +12,10 @@
 
 namespace raeval {
 
-Relation evaluateQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
-                       Warnings& warnings, Explanation* explanation,
-                       const std::function<void()>& gather) {
+std::unique_ptr<Expression> parseQuery(Catalog& catalog, std::string_view query, Limits limits,
+                                       std::string& output, Warnings& warnings,
+                                       Explanation* explanation,
+                                       const std::function<void()>& gather) {
   if (trim(query).empty()) {
     throw Error("the query is empty");
   }
@@ -22,12 +23,18 @@ Relation evaluateQuery(Catalog& catalog, std::string_view query, Limits limits, 
   if (explanation != nullptr) {
     context.explainInto(*explanation);
   }
-  const std::unique_ptr<Expression> root = create(query, context);
+  std::unique_ptr<Expression> root = create(query, context);
   gather();
   if (const std::optional<std::string_view> missing = catalog.firstMissing()) {
     throw missingRelation(*missing, query, catalog);
   }
-  return root->getRelation();
+  return root;
+}
+
+Relation evaluateQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
+                       Warnings& warnings, Explanation* explanation,
+                       const std::function<void()>& gather) {
+  return parseQuery(catalog, query, limits, output, warnings, explanation, gather)->getRelation();
 }
 
 namespace {

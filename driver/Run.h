@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "driver/Explain.h"
+#include "driver/Expression.h"
 #include "store/files/Database.h"
 #include "store/files/Source.h"
 #include "store/files/Writers.h"
@@ -49,6 +51,14 @@ struct Report {
 
   bool failed() const { return status != 0; }
 };
+
+// The parse of one query, the first half of evaluateQuery: the tree, every
+// relation it names at hand. Its nodes point into `query`, `warnings` and
+// `explanation`, which must outlive it.
+std::unique_ptr<Expression> parseQuery(Catalog& catalog, std::string_view query, Limits limits,
+                                       std::string& output, Warnings& warnings,
+                                       Explanation* explanation,
+                                       const std::function<void()>& gather);
 
 // The evaluation of one query, which every run goes through: `query`
 // parsed against `catalog` (the unknown-comparison lines appended to

@@ -11,7 +11,7 @@ std::vector<std::string_view> columnNames(std::string_view list, std::string_vie
   std::size_t start = 0;
   while (true) {
     if (names.size() == most) {
-      throw Error(std::string(keyword) + " takes at most " + std::to_string(most) +
+      throw LimitError(std::string(keyword) + " takes at most " + std::to_string(most) +
                       " column names; raise the limit with --column-limit",
                   list);
     }

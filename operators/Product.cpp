@@ -9,7 +9,7 @@ Relation Product::apply(Relation&& first) const {
   const Limits& limits = operands.limits;
   const std::size_t m = first.getM() + second.getM();
   if (m > limits.columns) {
-    throw Error("product gives " + std::to_string(m) + " columns, more than " +
+    throw LimitError("product gives " + std::to_string(m) + " columns, more than " +
                     std::to_string(limits.columns) +
                     "; project its operands on the columns needed first, or raise the limit "
                     "with --column-limit",
@@ -18,7 +18,7 @@ Relation Product::apply(Relation&& first) const {
   // Both counts are within the row limit, so their product fits in 64 bits.
   const std::size_t n = first.getN() * second.getN();
   if (n > limits.rows) {
-    throw Error("product gives " + std::to_string(n) + " rows, more than " +
+    throw LimitError("product gives " + std::to_string(n) + " rows, more than " +
                     std::to_string(limits.rows) +
                     "; select or project its operands first, so that it pairs fewer rows, or "
                     "raise the limit with --row-limit",

@@ -63,7 +63,7 @@ Relation combine(Relation a, const Operands& operands, bool keepRowsOfB, std::st
     const std::size_t copies =
         keepRowsOfB ? std::max(copiesInA, copiesInB) : copiesInA - std::min(copiesInA, copiesInB);
     if (kept.size() + copies > operands.limits.rows) {
-      throw Error(std::string(keyword) + " gives more than " +
+      throw LimitError(std::string(keyword) + " gives more than " +
                       std::to_string(operands.limits.rows) +
                       " rows; raise the limit with --row-limit",
                   operands.text);

@@ -106,6 +106,39 @@ TEST(Engine, ReportsErrorsAndWarningsInTheQueryAsTheProgramDoes) {
   }
 }
 
+TEST(Engine, TellsAMalformedQueryFromALimitAndFromAnErrorWhileEvaluating) {
+  Engine engine;
+  Warnings warnings;
+  engine.loadText(RELATIONS, warnings);
+  Options narrow;
+  narrow.limits.rows = 5;
+  const struct {
+    std::string query;
+    std::optional<Failure::Kind> kind;  // none: the query is evaluated
+  } cases[] = {
+      {"project(Sailors, sname", Failure::Kind::Query},
+      {"Sailor", Failure::Kind::Query},
+      {"project(Sailors, " + std::string(60, 'a') + std::string(50, ',') + ")",
+       Failure::Kind::Limit},
+      {"product(Sailors, Reserves)", Failure::Kind::Limit},
+      {"project(Sailors, name)", Failure::Kind::Evaluation},
+      {"project(Sailors, sname)", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const Evaluation evaluation = engine.evaluate(c.query, narrow);
+    ASSERT_EQ(evaluation.failure.has_value(), c.kind.has_value()) << c.query;
+    if (c.kind) {
+      EXPECT_EQ(evaluation.failure->kind, *c.kind) << c.query;
+    }
+    // Parsing alone fails only where the query is malformed.
+    const std::optional<Failure> checked = engine.check(c.query, narrow.limits);
+    EXPECT_EQ(checked.has_value(),
+              c.kind == Failure::Kind::Query ||
+                  (c.kind == Failure::Kind::Limit && c.query.starts_with("project")))
+        << c.query;
+  }
+}
+
 TEST(Engine, HoldsWhatItLoadedWhateverBecomesOfTheFileAndItself) {
   const testing::TemporaryFolder folder;
   const std::string path = (folder / "db").string();

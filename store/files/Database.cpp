@@ -297,7 +297,7 @@ Columns Database::readHeader(std::string_view name, std::string_view header, std
   std::vector<std::string_view> unplain;  // definitions of another type
   for (std::size_t start = 0; start <= definitions->size();) {
     if (columns.size() == limits.columns) {
-      throw Error("relation " + quote(name) + " has more than " + std::to_string(limits.columns) +
+      throw LimitError("relation " + quote(name) + " has more than " + std::to_string(limits.columns) +
                   " columns (line " + std::to_string(lineNumberAt(offset)) +
                   "); raise the limit with --column-limit");
     }
@@ -344,14 +344,14 @@ std::shared_ptr<const Block> Database::readBlock(std::string_view name,
   std::vector<bool> fullLines;
   while (reader.next(line, offset) && !line.empty()) {
     if (count == limits.rows) {
-      throw Error("relation " + quote(name) + " has more than " + std::to_string(limits.rows) +
+      throw LimitError("relation " + quote(name) + " has more than " + std::to_string(limits.rows) +
                   " rows (line " + std::to_string(lineNumberAt(offset)) +
                   "); raise the limit with --row-limit");
     }
     const LineCounts counts = countsOf(line, checks.getIntColumns());
     fullLines.push_back(counts.fields == columns.size());
     if (counts.fields > limits.columns) {
-      throw Error("relation " + quote(name) + ", line " + std::to_string(lineNumberAt(offset)) +
+      throw LimitError("relation " + quote(name) + ", line " + std::to_string(lineNumberAt(offset)) +
                   ": more than " + std::to_string(limits.columns) +
                   " fields; raise the limit with --column-limit");
     }

@@ -21,4 +21,11 @@ class Error : public std::runtime_error {
   std::optional<std::string_view> place;
 };
 
+// A fatal error that a relation passes a row or column limit: what a larger
+// limit, or a query that keeps fewer rows or columns, would mend.
+class LimitError : public Error {
+ public:
+  using Error::Error;
+};
+
 }  // namespace raeval
