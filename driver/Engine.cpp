@@ -124,12 +124,18 @@ std::optional<Failure> failureIn(const Step& step, Failure::Kind kind, std::stri
 
 }  // namespace
 
-std::optional<Failure> Engine::check(std::string_view query, Limits limits) const {
+QueryCheck Engine::check(std::string_view query, Limits limits) const {
   HeldRelations catalog(held);
   std::string output;
   Warnings warnings;
-  return failureIn([&] { parseQuery(catalog, query, limits, output, warnings, nullptr, [] {}); },
-                   Failure::Kind::Query, query);
+  QueryCheck check;
+  check.failure = failureIn(
+      [&] {
+        check.keywords =
+            parseQuery(catalog, query, limits, output, warnings, nullptr, [] {}).keywords;
+      },
+      Failure::Kind::Query, query);
+  return check;
 }
 
 Evaluation Engine::evaluate(std::string_view query, const Options& options) const {
@@ -141,7 +147,8 @@ Evaluation Engine::evaluate(std::string_view query, const Options& options) cons
   evaluation.failure = failureIn(
       [&] {
         root = parseQuery(catalog, query, options.limits, evaluation.output, warnings,
-                          options.explain ? &explanation : nullptr, [] {});
+                          options.explain ? &explanation : nullptr, [] {})
+                   .root;
       },
       Failure::Kind::Query, query);
   if (!evaluation.failure) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,13 @@ struct Failure {
   // The error, pointing into `query`, the text evaluated; its message
   // begun with `prefix`.
   Error in(std::string_view query, std::string_view prefix = {}) const;
+};
+
+// What parsing a query alone tells: the failure of a malformed query, or
+// one that names a relation not held; else the keywords it calls.
+struct QueryCheck {
+  std::optional<Failure> failure;
+  std::set<std::string> keywords;
 };
 
 // What evaluating one query gave: the result relation, or none after a
@@ -69,10 +77,8 @@ class Engine {
   // The relations held, by name.
   const std::map<std::string, Relation, std::less<>>& relations() const { return held; }
 
-  // Parses `query` against the relations held, evaluating nothing: the
-  // failure of a malformed query, or of one that names a relation not
-  // held; none when it would be evaluated.
-  std::optional<Failure> check(std::string_view query, Limits limits = {}) const;
+  // Parses `query` against the relations held, evaluating nothing.
+  QueryCheck check(std::string_view query, Limits limits = {}) const;
 
   // Evaluates `query` over the relations held, its nodes held to
   // `options.limits`. Errors and warnings point into `query`, as the

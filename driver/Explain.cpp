@@ -135,8 +135,8 @@ std::string Explanation::summaryOf(std::size_t index) const {
   if (!step.ended) {
     return "";
   }
-  std::string summary = "  " + printable(step.name) + definitionsOf(step.columns) + "  " +
-                        counted(step.rows, "row");
+  std::string summary =
+      "  " + printable(step.name) + definitionsOf(step.columns) + "  " + counted(step.rows, "row");
   // A select's operand is the first node evaluated under it.
   if (step.isSelect && index + 1 < steps.size() && steps[index + 1].parent == index) {
     summary += "  [kept " + std::to_string(step.rows) + " of " +

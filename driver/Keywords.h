@@ -48,9 +48,10 @@ const typename Table::value_type* findKeyword(const Table& keywords, std::string
 // Out of line: taking the call apart needs stack room that would otherwise
 // stay in the frame of every level of a nested condition (or second
 // operand) while it parses the levels below.
+// The keyword found is noted in the context, as one the query uses.
 template <class Table>
 [[gnu::noinline]] std::optional<std::pair<const typename Table::value_type*, std::string_view>>
-findCall(const Table& keywords, std::string_view text, const ParseContext& context) {
+findCall(const Table& keywords, std::string_view text, ParseContext& context) {
   const std::optional<ParseContext::Call> call = context.call(text);
   if (!call) {
     return std::nullopt;
@@ -60,6 +61,7 @@ findCall(const Table& keywords, std::string_view text, const ParseContext& conte
     return std::nullopt;
   }
   ParseContext::expectNothingAfter(*call);
+  context.noteKeyword(keyword->word);
   return std::pair(keyword, call->arguments);
 }
 

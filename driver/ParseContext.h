@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -110,6 +111,11 @@ class ParseContext {
   // Adds a line to standard output.
   void print(std::string_view line);
 
+  // Notes that the query calls `word`, a keyword of the language, and the
+  // keywords noted: what a grader that forbids or requires some looks at.
+  void noteKeyword(std::string_view word) { keywords.emplace(word); }
+  const std::set<std::string>& keywordsUsed() const { return keywords; }
+
   // Counts the levels of nesting entered through it while it lives.
   class Nesting {
    public:
@@ -153,6 +159,7 @@ class ParseContext {
   std::vector<Offset> closings;
   std::string& output;
   Warnings& warnings;
+  std::set<std::string> keywords;
   Explanation* explanation = nullptr;
   int expressionDepth = 0;
   int conditionDepth = 0;

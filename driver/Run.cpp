@@ -12,10 +12,9 @@
 
 namespace raeval {
 
-std::unique_ptr<Expression> parseQuery(Catalog& catalog, std::string_view query, Limits limits,
-                                       std::string& output, Warnings& warnings,
-                                       Explanation* explanation,
-                                       const std::function<void()>& gather) {
+ParsedQuery parseQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
+                       Warnings& warnings, Explanation* explanation,
+                       const std::function<void()>& gather) {
   if (trim(query).empty()) {
     throw Error("the query is empty");
   }
@@ -28,13 +27,14 @@ std::unique_ptr<Expression> parseQuery(Catalog& catalog, std::string_view query,
   if (const std::optional<std::string_view> missing = catalog.firstMissing()) {
     throw missingRelation(*missing, query, catalog);
   }
-  return root;
+  return {std::move(root), context.keywordsUsed()};
 }
 
 Relation evaluateQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
                        Warnings& warnings, Explanation* explanation,
                        const std::function<void()>& gather) {
-  return parseQuery(catalog, query, limits, output, warnings, explanation, gather)->getRelation();
+  return parseQuery(catalog, query, limits, output, warnings, explanation, gather)
+      .root->getRelation();
 }
 
 namespace {

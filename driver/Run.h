@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -53,12 +54,15 @@ struct Report {
 };
 
 // The parse of one query, the first half of evaluateQuery: the tree, every
-// relation it names at hand. Its nodes point into `query`, `warnings` and
-// `explanation`, which must outlive it.
-std::unique_ptr<Expression> parseQuery(Catalog& catalog, std::string_view query, Limits limits,
-                                       std::string& output, Warnings& warnings,
-                                       Explanation* explanation,
-                                       const std::function<void()>& gather);
+// relation it names at hand, and the keywords it calls. The nodes point
+// into `query`, `warnings` and `explanation`, which must outlive them.
+struct ParsedQuery {
+  std::unique_ptr<Expression> root;
+  std::set<std::string> keywords;
+};
+ParsedQuery parseQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
+                       Warnings& warnings, Explanation* explanation,
+                       const std::function<void()>& gather);
 
 // The evaluation of one query, which every run goes through: `query`
 // parsed against `catalog` (the unknown-comparison lines appended to

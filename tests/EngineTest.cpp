@@ -84,7 +84,8 @@ TEST(Engine, ReportsErrorsAndWarningsInTheQueryAsTheProgramDoes) {
        "\"Sailors\"?\n  Sailor\n  ^^^^^^\n",
        ""},
       {"select(Sailors, GT(rating, 7), x)", "", ""},
-      {"select(Sailors, LIKE(sname, x))", "", "SYNTAX ERROR! - unknown comparison: \"LIKE(sname, x)\"\n"},
+      {"select(Sailors, LIKE(sname, x))", "",
+       "SYNTAX ERROR! - unknown comparison: \"LIKE(sname, x)\"\n"},
       {"  ", "raeval: error: the query is empty\n", ""},
   };
   for (const auto& c : cases) {
@@ -131,12 +132,18 @@ TEST(Engine, TellsAMalformedQueryFromALimitAndFromAnErrorWhileEvaluating) {
       EXPECT_EQ(evaluation.failure->kind, *c.kind) << c.query;
     }
     // Parsing alone fails only where the query is malformed.
-    const std::optional<Failure> checked = engine.check(c.query, narrow.limits);
-    EXPECT_EQ(checked.has_value(),
+    const QueryCheck checked = engine.check(c.query, narrow.limits);
+    EXPECT_EQ(checked.failure.has_value(),
               c.kind == Failure::Kind::Query ||
                   (c.kind == Failure::Kind::Limit && c.query.starts_with("project")))
         << c.query;
   }
+  EXPECT_EQ(
+      engine.check("project(select(Sailors, OR(EQ(sid, 1), NOT(LT(rating, 2)))), sid)").keywords,
+      (std::set<std::string>{"project", "select", "OR", "EQ", "NOT", "LT"}));
+  // A rename's new name and a literal are no keywords, whatever they read.
+  EXPECT_EQ(engine.check("rename(select(Sailors, EQ(sname, LT)), EQ(a, b))").keywords,
+            (std::set<std::string>{"rename", "select", "EQ"}));
 }
 
 TEST(Engine, HoldsWhatItLoadedWhateverBecomesOfTheFileAndItself) {
