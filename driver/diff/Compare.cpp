@@ -1,7 +1,10 @@
 #include "driver/diff/Compare.h"
 
+#include <algorithm>
 #include <numeric>
 #include <utility>
+
+#include "store/messages/Diagnostics.h"
 
 namespace raeval {
 
@@ -119,6 +122,36 @@ std::string rowText(const Relation& relation, std::size_t row) {
     text += relation.field(row, c);
   }
   return text;
+}
+
+namespace {
+
+// Rows listed of each side of a difference before the rest are counted.
+constexpr std::size_t ROWS_LISTED = 20;
+
+// The rows of one side of a difference, as "- ROW" or "+ ROW" lines.
+std::string listed(char sign, const std::vector<std::uint32_t>& rows, const Relation& result) {
+  std::string text;
+  const std::string prefix = std::string(1, sign) + " ";
+  for (std::size_t i = 0; i < std::min(rows.size(), ROWS_LISTED); ++i) {
+    text += prefix + rowText(result, rows[i]) + "\n";
+  }
+  if (rows.size() > ROWS_LISTED) {
+    text += prefix + "... " + counted(rows.size() - ROWS_LISTED, "more row") + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string differenceLines(const Difference& difference, const Relation& expected,
+                            const Relation& actual) {
+  if (difference.columns) {
+    return "- columns " + definitionsOf(expected.getColumns()) + "\n+ columns " +
+           definitionsOf(actual.getColumns()) + "\n";
+  }
+  return listed('-', difference.onlyExpected, expected) +
+         listed('+', difference.onlyActual, actual);
 }
 
 }  // namespace raeval

@@ -43,4 +43,10 @@ Difference differenceOf(const Relation& expected, const Relation& actual, const 
 // Row `row` as a data line of a database file: its fields, commas between.
 std::string rowText(const Relation& relation, std::size_t row);
 
+// The lines that tell a difference: the two column lists ("- columns
+// LIST", "+ columns LIST"), or the rows only `expected` holds ("- ROW")
+// and only `actual` holds ("+ ROW"), at most 20 of each, then how many more.
+std::string differenceLines(const Difference& difference, const Relation& expected,
+                            const Relation& actual);
+
 }  // namespace raeval

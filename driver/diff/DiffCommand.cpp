@@ -10,7 +10,7 @@
 #include "driver/Arguments.h"
 #include "driver/Engine.h"
 #include "driver/diff/Compare.h"
-#include "driver/diff/Shrink.h"
+#include "driver/diff/Counterexample.h"
 #include "store/files/Database.h"
 #include "store/files/Files.h"
 #include "store/messages/Diagnostics.h"
@@ -24,14 +24,6 @@ namespace {
 constexpr int SAME = 0;
 constexpr int DIFFERENT = 1;
 constexpr int TROUBLE = 2;
-
-// Rows listed of each side of a difference before the rest are counted.
-constexpr std::size_t ROWS_LISTED = 20;
-
-// Sets of rows that shrinking may test. Taking away halves, then quarters,
-// finds the few rows of most differences in a few dozen tests; a difference
-// that needs most rows of a large database would take tens of thousands.
-constexpr std::size_t SHRINK_BUDGET = 5000;
 
 // What the command line asks of a diff.
 struct DiffRequest {
@@ -200,127 +192,6 @@ class QueryMessages {
   std::set<std::string> told;
 };
 
-// The rows of one side of a difference, as "- ROW" or "+ ROW" lines.
-std::string listed(char sign, const std::vector<std::uint32_t>& rows, const Relation& result) {
-  std::string text;
-  const std::string prefix = std::string(1, sign) + " ";
-  for (std::size_t i = 0; i < std::min(rows.size(), ROWS_LISTED); ++i) {
-    text += prefix + rowText(result, rows[i]) + "\n";
-  }
-  if (rows.size() > ROWS_LISTED) {
-    text += prefix + "... " + counted(rows.size() - ROWS_LISTED, "more row") + "\n";
-  }
-  return text;
-}
-
-std::string describeDifference(const Difference& difference, const Relation& expected,
-                               const Relation& actual) {
-  if (difference.columns) {
-    return "- columns " + definitionsOf(expected.getColumns()) + "\n+ columns " +
-           definitionsOf(actual.getColumns()) + "\n";
-  }
-  return listed('-', difference.onlyExpected, expected) +
-         listed('+', difference.onlyActual, actual);
-}
-
-std::string blockOf(const Relation& relation) {
-  std::string text;
-  relation.write([&](std::string_view piece) { text.append(piece); });
-  return text;
-}
-
-// The smallest database found on which the two queries still differ, out
-// of the relations they name in `engine`.
-class CounterexampleSearch {
- public:
-  CounterexampleSearch(const DiffRequest& request, const QueryFile& expected,
-                       const QueryFile& actual, const Engine& engine,
-                       const std::vector<std::string>& named)
-      : request(request), expected(expected), actual(actual), names(named) {
-    quiet = request.options;
-    quiet.warnings = false;
-    for (const std::string& name : names) {
-      relations.push_back(&engine.relations().at(name));
-    }
-  }
-
-  // Shrinks the database and reports the counterexample on `out`.
-  void report(const Sink& out) const {
-    std::vector<std::size_t> rowCounts;
-    for (const Relation* relation : relations) {
-      rowCounts.push_back(relation->getN());
-    }
-    const Shrunk shrunk = shrink(
-        rowCounts, [this](const RowsKept& kept) { return differOn(kept); }, SHRINK_BUDGET);
-    const Engine smallest = engineOf(shrunk.kept);
-    std::string text = actual.query + "\n";
-    std::size_t rows = 0;
-    for (const std::string& name : names) {
-      const Relation& relation = smallest.relations().at(name);
-      text += blockOf(relation) + "\n";
-      rows += relation.getN();
-    }
-    if (request.verbose) {
-      std::size_t before = 0;
-      for (const std::size_t count : rowCounts) {
-        before += count;
-      }
-      out("shrinking: " + counted(2 * shrunk.tests, "evaluation") + ", from " +
-          counted(before, "row") + " to " + std::to_string(rows) + "\n");
-    }
-    out("counterexample:\n" + text);
-    if (!shrunk.finished) {
-      out("(shrinking stopped after " + counted(2 * shrunk.tests, "evaluation") +
-          "; a smaller counterexample may exist)\n");
-    }
-    for (const QueryFile* file : {&expected, &actual}) {
-      const Evaluation evaluation = smallest.evaluate(file->query, quiet);
-      out(file->path + " gives:\n" + blockOf(*evaluation.result) + "\n");
-    }
-    if (request.counterexamplePath) {
-      OutputFile file(*request.counterexamplePath);
-      file.write(text);
-      file.commit();
-    }
-  }
-
- private:
-  Engine engineOf(const RowsKept& kept) const {
-    Engine engine;
-    for (std::size_t i = 0; i < relations.size(); ++i) {
-      Relation relation(*relations[i]);
-      relation.keepRows(kept[i]);
-      engine.hold(names[i], std::move(relation));
-    }
-    return engine;
-  }
-
-  bool differOn(const RowsKept& kept) const {
-    const Engine engine = engineOf(kept);
-    const Evaluation a = engine.evaluate(expected.query, quiet);
-    const Evaluation b = engine.evaluate(actual.query, quiet);
-    return a.result && b.result && !differenceOf(*a.result, *b.result, request.matching).none();
-  }
-
-  const DiffRequest& request;
-  const QueryFile& expected;
-  const QueryFile& actual;
-  std::vector<std::string> names;
-  std::vector<const Relation*> relations;
-  Options quiet;
-};
-
-// The relation names either evaluation uses, each once.
-std::vector<std::string> namedByEither(const Evaluation& a, const Evaluation& b) {
-  std::vector<std::string> names = a.named;
-  for (const std::string& name : b.named) {
-    if (std::find(names.begin(), names.end(), name) == names.end()) {
-      names.push_back(name);
-    }
-  }
-  return names;
-}
-
 int runDiff(const DiffRequest& request, const Sink& out, const Sink& err) {
   const QueryFile expected = readQueryFile(request.expectedPath);
   const QueryFile actual = readQueryFile(request.actualPath);
@@ -357,10 +228,17 @@ int runDiff(const DiffRequest& request, const Sink& out, const Sink& err) {
       out(database.label + ": same (" + counted(a.result->getN(), "row") + ")\n");
       continue;
     }
-    out(database.label + ": differ\n" + describeDifference(difference, *a.result, *b.result));
+    out(database.label + ": differ\n" + differenceLines(difference, *a.result, *b.result));
     if (status == SAME && request.shrinks) {
-      CounterexampleSearch(request, expected, actual, database.engine, namedByEither(a, b))
-          .report(out);
+      const Counterexample counterexample = findCounterexample(
+          {expected.path, expected.query}, {actual.path, actual.query}, database.engine,
+          namedByEither(a, b), request.matching, request.options, request.verbose);
+      out(counterexample.report);
+      if (request.counterexamplePath) {
+        OutputFile file(*request.counterexamplePath);
+        file.write(counterexample.database);
+        file.commit();
+      }
     }
     status = DIFFERENT;
   }

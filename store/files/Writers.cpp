@@ -37,19 +37,6 @@ void forEachField(const Relation& relation, Write write) {
   }
 }
 
-// RFC 4180: a field that holds a quote, a comma or a line end is quoted,
-// its quotes doubled.
-std::string csvField(std::string_view text) {
-  if (text.find_first_of("\",\r\n") == std::string_view::npos) {
-    return std::string(text);
-  }
-  std::string quoted = "\"";
-  for (const char c : text) {
-    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  }
-  return quoted + "\"";
-}
-
 // A tab or a line end would end the field or the row: written as escapes,
 // and a backslash doubled so that an escape is never ambiguous.
 std::string tsvField(std::string_view text) {
@@ -73,35 +60,6 @@ std::string tsvField(std::string_view text) {
     }
   }
   return escaped;
-}
-
-// A JSON string: quotes, backslashes and control characters escaped; a
-// byte that is no part of well-formed UTF-8 becomes U+FFFD, as JSON text
-// must be UTF-8.
-std::string jsonString(std::string_view text) {
-  std::string json = "\"";
-  for (std::size_t at = 0; at < text.size();) {
-    const char c = text[at];
-    const std::size_t length = utf8SizeAt(text, at);
-    if (length == 0) {
-      json += "\\ufffd";
-      ++at;
-      continue;
-    }
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      constexpr std::string_view HEX = "0123456789abcdef";
-      json += "\\u00";
-      json += HEX[static_cast<unsigned char>(c) >> 4];
-      json += HEX[static_cast<unsigned char>(c) & 0xF];
-    } else {
-      json.append(text.substr(at, length));
-    }
-    at += length;
-  }
-  return json + "\"";
 }
 
 std::string typeName(const Column& column) {
@@ -214,6 +172,44 @@ void writeLatex(const Relation& relation, Pieces& out) {
 }
 
 }  // namespace
+
+std::string csvField(std::string_view text) {
+  if (text.find_first_of("\",\r\n") == std::string_view::npos) {
+    return std::string(text);
+  }
+  std::string quoted = "\"";
+  for (const char c : text) {
+    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  }
+  return quoted + "\"";
+}
+
+std::string jsonString(std::string_view text) {
+  std::string json = "\"";
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    const std::size_t length = utf8SizeAt(text, at);
+    if (length == 0) {
+      json += "\\ufffd";
+      ++at;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      constexpr std::string_view HEX = "0123456789abcdef";
+      json += "\\u00";
+      json += HEX[static_cast<unsigned char>(c) >> 4];
+      json += HEX[static_cast<unsigned char>(c) & 0xF];
+    } else {
+      json.append(text.substr(at, length));
+    }
+    at += length;
+  }
+  return json + "\"";
+}
+
 
 std::optional<Format> formatNamed(std::string_view name) {
   for (const Named& named : FORMATS) {

@@ -26,6 +26,15 @@ std::string formatNames();
 // Writes `relation` alone in `format`: Db writes it as a block.
 void writeRelation(const Relation& relation, Format format, const Sink& sink);
 
+// A CSV field as RFC 4180 writes it: quoted, its quotes doubled, where it
+// holds a quote, a comma or a line end.
+std::string csvField(std::string_view text);
+
+// A JSON string: quotes, backslashes and control characters escaped; a byte
+// that is no part of well-formed UTF-8 becomes U+FFFD, as JSON text must be
+// UTF-8.
+std::string jsonString(std::string_view text);
+
 // Columns aligned under their names, "|" between them, a line of "-" under
 // the names: how a person reads a table on a terminal. `field(row, column)`
 // gives the text of a field as it is shown; every line begins with
