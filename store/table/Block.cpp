@@ -211,15 +211,18 @@ std::string_view Block::Cursor::cutByBytes(std::size_t column) {
 }
 
 std::string_view Block::Cursor::fieldPastArrays(std::size_t column) {
-  (*this)[FIELDS - 1];
-  std::size_t at = next;  // where field FIELDS begins, past the text when there is none
-  for (std::size_t skipped = FIELDS; skipped < column && at <= text.size(); ++skipped) {
-    at = std::min(text.find(',', at), text.size()) + 1;
+  if (pastColumn == 0 || column < pastColumn) {
+    (*this)[FIELDS - 1];
+    pastColumn = FIELDS;
+    pastStart = next;  // past the text when the line has no more fields
   }
-  if (at > text.size()) {
+  for (; pastColumn < column && pastStart <= text.size(); ++pastColumn) {
+    pastStart = std::min(text.find(',', pastStart), text.size()) + 1;
+  }
+  if (pastStart > text.size()) {
     return {};
   }
-  return trim(text.substr(at, text.find(',', at) - at));
+  return trim(text.substr(pastStart, text.find(',', pastStart) - pastStart));
 }
 
 }  // namespace raeval

@@ -82,6 +82,7 @@ class Block {
       found = 0;
       masked = 0;
       masks = {};
+      pastColumn = 0;
     }
     std::string_view operator[](std::size_t column) {
       if (column < found) {
@@ -95,7 +96,11 @@ class Block {
     // Whether line `other` holds the fields cut so far as the same bytes:
     // it begins with this line's text through the comma after the last of
     // them, or is the same text once the last field of the line is cut.
+    // Unknown, and so false, once a field past the arrays has been read.
     bool cutSameIn(std::string_view other) const {
+      if (pastColumn != 0) {
+        return false;
+      }
       return next > text.size() ? other == text : other.starts_with(text.substr(0, next));
     }
 
@@ -111,9 +116,10 @@ class Block {
     // is a small function of its own.
     std::string_view cutByMasks(std::size_t column);
     std::string_view cutByBytes(std::size_t column);
-    // Field `column`, past the ones the arrays keep: cut from the first of
-    // them on every time it is asked for. Only relations wider than the
-    // default limit have such fields.
+    // Field `column`, past the ones the arrays keep: cut on from the last
+    // such field read, or from the first of them when `column` lies before
+    // it, so that reading them in order reads the line once. Only relations
+    // wider than the default limit have such fields.
     std::string_view fieldPastArrays(std::size_t column);
 
     // The fields whose bounds are kept once cut.
@@ -126,6 +132,10 @@ class Block {
     // first `masked` bytes, found 16 at a time as far as fields are cut.
     LineMasks masks;
     std::size_t masked;
+    // The last field read past the arrays and where it begins (past the
+    // text when the line has no such field); 0 when none has been read.
+    std::size_t pastColumn;
+    std::size_t pastStart;
     std::uint32_t starts[FIELDS];
     std::uint32_t ends[FIELDS];
   };

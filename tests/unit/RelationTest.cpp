@@ -341,6 +341,46 @@ TEST(Rows, AreEqualWhetherOrNotTheirBytesAre) {
   EXPECT_TRUE(sameTexts(both, 0, 1));
 }
 
+TEST(Rows, OfWideRelationsAreEqualOnlyWhenEveryFieldIs) {
+  // Rows that differ in one column, on either side of the fields whose
+  // bounds a cursor keeps; rows read in any order of columns.
+  for (const std::size_t width : {49u, 50u, 51u, 64u, 200u}) {
+    Columns columns;
+    for (std::size_t c = 0; c < width; ++c) {
+      columns.emplace_back("c" + std::to_string(c) + " int");
+    }
+    for (const std::size_t differing :
+         {std::size_t{0}, std::size_t{49}, std::size_t{50}, width - 1}) {
+      if (differing >= width) {
+        continue;
+      }
+      std::string lines;
+      for (const int value : {7, 8, 7}) {
+        for (std::size_t c = 0; c < width; ++c) {
+          lines += (c > 0 ? "," : "") + std::to_string(c == differing ? value : 7);
+        }
+        lines += "\n";
+      }
+      const auto text = std::make_shared<const std::string>(lines);
+      const Relation relation(std::make_shared<const Block>(columns, Source::Held{*text, text}));
+      const std::string at =
+          std::to_string(width) + " columns, column " + std::to_string(differing);
+      EXPECT_FALSE(sameTexts(relation, 0, 1)) << at;
+      EXPECT_FALSE(sameTexts(relation, 1, 0)) << at;
+      EXPECT_TRUE(sameTexts(relation, 0, 2)) << at;
+      Relation reversed(relation);
+      std::vector<std::size_t> backwards(width);
+      for (std::size_t c = 0; c < width; ++c) {
+        backwards[c] = width - 1 - c;
+      }
+      reversed.keepColumns(backwards);
+      EXPECT_FALSE(sameTexts(reversed, 0, 1)) << at;
+      EXPECT_TRUE(sameTexts(reversed, 0, 2)) << at;
+      EXPECT_EQ(reversed.field(1, width - 1 - differing), "8") << at;
+    }
+  }
+}
+
 TEST(Rows, OrderIsTotalAndTyped) {
   const struct {
     bool ints;
