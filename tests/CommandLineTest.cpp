@@ -36,9 +36,9 @@ class CommandLine : public ::testing::Test {
 constexpr std::string_view USAGE = "usage: raeval [OPTIONS] DATABASE RESULT\n";
 
 constexpr std::string_view ROW_LIMIT =
-    "raeval: --row-limit takes a number from 1 to 1000000000: --row-limit 100000\n";
+    "raeval: --row-limit takes a number from 1 to 100000000: --row-limit 100000\n";
 constexpr std::string_view COLUMN_LIMIT =
-    "raeval: --column-limit takes a number from 1 to 1000: --column-limit 100\n";
+    "raeval: --column-limit takes a number from 1 to 200: --column-limit 100\n";
 
 TEST_F(CommandLine, WithoutTwoPathsPrintsUsageAndExits2) {
   const struct {
@@ -56,12 +56,12 @@ TEST_F(CommandLine, WithoutTwoPathsPrintsUsageAndExits2) {
       {"--explain --rows x db", "raeval: --rows takes a number of rows: --rows 10\n"},
       {"--explain --rows -1 db", "raeval: --rows takes a number of rows: --rows 10\n"},
       {"--row-limit 0 db out", std::string(ROW_LIMIT)},
-      {"--row-limit 1000000001 db out", std::string(ROW_LIMIT)},
+      {"--row-limit 100000001 db out", std::string(ROW_LIMIT)},
       {"--row-limit 99999999999999999999 db out", std::string(ROW_LIMIT)},
       {"--row-limit 1e6 db out", std::string(ROW_LIMIT)},
       {"--row-limit db out", std::string(ROW_LIMIT)},
       {"--column-limit -5 db out", std::string(COLUMN_LIMIT)},
-      {"--column-limit 1001 db out", std::string(COLUMN_LIMIT)},
+      {"--column-limit 201 db out", std::string(COLUMN_LIMIT)},
   };
   for (const auto& c : cases) {
     const Outcome outcome = runRaeval(folder, c.arguments);

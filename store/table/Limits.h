@@ -11,12 +11,14 @@ namespace raeval {
 inline constexpr std::size_t MAX_COLUMN = 50;
 inline constexpr std::size_t MAX_ROW = 10000;
 
-// How far a user may raise the limits. Rows are numbered in four bytes,
-// and a union holds both operands' rows before it keeps its result; a row
-// of many columns is cut a field at a time past the first MAX_COLUMN, and
-// a thousand keeps that quick.
-inline constexpr std::size_t MOST_ROWS = 1'000'000'000;
-inline constexpr std::size_t MOST_COLUMNS = 1000;
+// How far a user may raise the limits. A union sorts both operands' rows
+// together, and a sort numbers rows in 28 bits (see RelationSort.cpp). A
+// sort reads a field by cutting its line from the start, so sorting rows
+// that agree in most columns takes time with the square of their width:
+// 10000 such rows of 200 columns take about a second, of 1000 columns
+// twenty.
+inline constexpr std::size_t MOST_ROWS = 100'000'000;
+inline constexpr std::size_t MOST_COLUMNS = 200;
 
 // The limits of one run, which every relation read or computed is held to.
 struct Limits {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/table/Limits.h"
 #include "store/table/Relation.h"
 #include "store/table/Text.h"
 
@@ -87,6 +88,8 @@ Key valueKey(std::string_view text) {
 constexpr unsigned ROW_BITS = 28;
 constexpr std::uint32_t ROW_MASK = (std::uint32_t{1} << ROW_BITS) - 1;
 static_assert(LONGER_THAN_KEY < std::uint32_t{1} << (32 - ROW_BITS));
+// A union sorts the rows of both its operands, each within the row limit.
+static_assert(2 * MOST_ROWS <= ROW_MASK);
 
 struct Keyed {
   std::uint32_t keyHigh;
