@@ -151,24 +151,33 @@ void expectSmallestCounterexample(const std::string& counterexample, const std::
 
 TEST_F(Diff, QueriesThatDifferGiveTheirRowsAndTheSmallestCounterexample) {
   const std::string sailors = readAll(RAEVAL_EXAMPLES_DIR "/sailors.db");
+  constexpr Matching SETS{Matching::Rows::AsSets, false};
   const struct {
     std::string expected, actual, database;
-    std::vector<std::string> options;
+    std::string option;  // of the comparison, as `matching` says
+    Matching matching;
     std::vector<std::string> reported;  // lines the report holds
   } pairs[] = {
-      {"select(R, GT(a, 1))", "select(R, GTE(a, 1))", RELATIONS, {}, {"+ 1,x"}},
-      {"minus(R, S)", "minus(S, R)", RELATIONS, {}, {"- 1,x", "- 3,y", "+ 5,w"}},
+      {"select(R, GT(a, 1))", "select(R, GTE(a, 1))", RELATIONS, "", SETS, {"+ 1,x"}},
+      {"minus(R, S)", "minus(S, R)", RELATIONS, "", SETS, {"- 1,x", "- 3,y", "+ 5,w"}},
       {"project(R, a)",
        "project(R, b)",
        RELATIONS,
-       {},
+       "",
+       SETS,
        {"- columns (a int)", "+ columns (b char(5))"}},
-      {"project(R, a, b)", "R", RELATIONS, {"--bag"}, {"+ 1,x"}},
-      {"project(R, a, b)", "R", RELATIONS, {"--ordered"}, {"- 1,x", "+ 3,y"}},
+      {"project(R, a, b)", "R", RELATIONS, "--bag", {Matching::Rows::AsBags, false}, {"+ 1,x"}},
+      {"project(R, a, b)",
+       "R",
+       RELATIONS,
+       "--ordered",
+       {Matching::Rows::InOrder, false},
+       {"- 1,x", "+ 3,y"}},
       {"rename(R, T(x, b))",
        "R",
        RELATIONS,
-       {"--names"},
+       "--names",
+       {Matching::Rows::AsSets, true},
        {"- columns (x int, b char(5))", "+ columns (a int, b char(5))"}},
       // Sailors who reserved a red boat, against those who reserved boat
       // 102: the same on the course's database, but not once Rusty
@@ -178,13 +187,16 @@ TEST_F(Diff, QueriesThatDifferGiveTheirRowsAndTheSmallestCounterexample) {
        "project(select(product(Sailors, rename(select(Reserves, EQ(bid, 102)), "
        "R(rsid, rbid, day))), EQ(sid, rsid)), sname)",
        sailors + "58,104,11/12/98\n",
-       {},
+       "",
+       SETS,
        {"- Rusty"}},
   };
   for (const auto& pair : pairs) {
     writeAll(folder / "db", pair.database);
     std::vector<std::string> options = {"--db", "db", "--counterexample", "cx"};
-    options.insert(options.end(), pair.options.begin(), pair.options.end());
+    if (!pair.option.empty()) {
+      options.push_back(pair.option);
+    }
     const Outcome outcome = diff(pair.expected, pair.actual, options);
     EXPECT_EQ(outcome.status, 1) << pair.actual << "\n" << outcome.out << outcome.err;
     EXPECT_TRUE(outcome.out.starts_with(path("db") + ": differ\n")) << outcome.out;
@@ -195,15 +207,8 @@ TEST_F(Diff, QueriesThatDifferGiveTheirRowsAndTheSmallestCounterexample) {
     const std::string counterexample = readAll(folder / "cx");
     EXPECT_NE(outcome.out.find("counterexample:\n" + counterexample), std::string::npos)
         << outcome.out;
-    Matching matching;
-    matching.names = pair.options == std::vector<std::string>{"--names"};
-    if (pair.options == std::vector<std::string>{"--bag"}) {
-      matching.rows = Matching::Rows::AsBags;
-    } else if (pair.options == std::vector<std::string>{"--ordered"}) {
-      matching.rows = Matching::Rows::InOrder;
-    }
     expectSmallestCounterexample(counterexample, pair.database, pair.expected, pair.actual,
-                                 matching);
+                                 pair.matching);
   }
 }
 
@@ -285,7 +290,11 @@ TEST_F(Diff, TroubleExitsWith2AndSaysWhere) {
       {{"--db"}, "raeval: --db takes a file: --db FILE\n"},
       {{"--bag", "--ordered", expected, actual}, "raeval: --bag and --ordered compare rows"},
       {{"--row-limit", "0", expected, actual}, "raeval: --row-limit takes a number"},
-      {{expected, path("missing.ra")}, "raeval: error: cannot read database file \""},
+      {{expected, path("missing.ra")}, "raeval: error: cannot read query file \""},
+      {{"--db", "db", "-", actual}, "raeval: diff reads files, not standard input"},
+      {{"--db", "db", "--no-shrink", "--counterexample", "cx", expected, actual},
+       "raeval: --counterexample writes what shrinking finds"},
+      {{expected, actual}, "raeval: error: neither \""},
       {{"--db", path("missing"), expected, actual}, "raeval: error: cannot read database file"},
       {{"--db", "db", expected, path("bad.ra")},
        "raeval: error: " + path("bad.ra") + ": relation \"Rr\" is not in the database"},

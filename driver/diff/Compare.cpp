@@ -24,66 +24,64 @@ bool sameColumns(const Columns& expected, const Columns& actual, bool names) {
 
 namespace {
 
-// For each row of `expected` and then of `actual`, the number of its class
-// of equal rows: one sort of both results together, as union sorts them.
-std::vector<std::uint32_t> rowClasses(const Relation& expected, const Relation& actual) {
+// Both results' rows sorted together, as union sorts them: the rows of
+// `expected` are positions below its row count, those of `actual` the
+// positions above, and a run of equal rows lists `expected`'s first.
+Relation::Sorted sortedTogether(const Relation& expected, const Relation& actual) {
   const Relation both = Relation::concatenate(Relation(expected), Relation(actual));
   std::vector<std::uint32_t> positions(both.getN());
   std::iota(positions.begin(), positions.end(), 0);
-  const Relation::Sorted sorted = both.sortPositions(std::move(positions));
-  std::vector<std::uint32_t> classes(both.getN());
-  std::uint32_t current = 0;
-  for (std::size_t i = 0; i < sorted.positions.size(); ++i) {
-    if (i > 0 && !sorted.repeatsPrevious[i]) {
-      ++current;
-    }
-    classes[sorted.positions[i]] = current;
-  }
-  return classes;
+  return both.sortPositions(std::move(positions));
 }
 
-// The rows of each result by class, in the order of the classes (ascending
-// rows), so that what is listed reads in order.
-void differByClass(const std::vector<std::uint32_t>& classes, std::size_t rowsOfExpected,
-                   bool counted, Difference& difference) {
-  std::size_t classCount = 0;
-  for (const std::uint32_t c : classes) {
-    classCount = std::max<std::size_t>(classCount, c + 1);
-  }
-  std::vector<std::vector<std::uint32_t>> expectedRows(classCount);
-  std::vector<std::vector<std::uint32_t>> actualRows(classCount);
-  for (std::size_t row = 0; row < classes.size(); ++row) {
-    if (row < rowsOfExpected) {
-      expectedRows[classes[row]].push_back(static_cast<std::uint32_t>(row));
-    } else {
-      actualRows[classes[row]].push_back(static_cast<std::uint32_t>(row - rowsOfExpected));
+// Each run of equal rows: as sets, a row one result holds and the other
+// does not, once; as bags, the copies one holds beyond the other's.
+void differByRuns(const Relation::Sorted& sorted, std::uint32_t rowsOfExpected, bool counted,
+                  Difference& difference) {
+  const std::vector<std::uint32_t>& rows = sorted.positions;
+  for (std::size_t run = 0, next = 0; run < rows.size(); run = next) {
+    for (next = run + 1; next < rows.size() && sorted.repeatsPrevious[next]; ++next) {
     }
-  }
-  for (std::size_t c = 0; c < classCount; ++c) {
-    const std::vector<std::uint32_t>& inExpected = expectedRows[c];
-    const std::vector<std::uint32_t>& inActual = actualRows[c];
-    if (counted) {
-      // The copies one result holds beyond the other's.
-      for (std::size_t i = inActual.size(); i < inExpected.size(); ++i) {
-        difference.onlyExpected.push_back(inExpected[i]);
+    const auto firstOfActual =
+        std::find_if(rows.begin() + static_cast<std::ptrdiff_t>(run),
+                     rows.begin() + static_cast<std::ptrdiff_t>(next),
+                     [&](std::uint32_t row) { return row >= rowsOfExpected; });
+    const std::size_t inExpected = static_cast<std::size_t>(firstOfActual - rows.begin()) - run;
+    const std::size_t inActual = next - run - inExpected;
+    // The rows listed of one side, as [from, to) within its part of the
+    // run: as bags, the copies past the other side's count; as sets, the
+    // first, when the other side holds none.
+    const auto listed = [&](std::size_t held, std::size_t other) {
+      if (counted) {
+        return std::pair(std::min(held, other), held);
       }
-      for (std::size_t i = inExpected.size(); i < inActual.size(); ++i) {
-        difference.onlyActual.push_back(inActual[i]);
-      }
-    } else if (inActual.empty()) {
-      difference.onlyExpected.push_back(inExpected.front());
-    } else if (inExpected.empty()) {
-      difference.onlyActual.push_back(inActual.front());
+      return std::pair(std::size_t{0}, other == 0 ? std::min<std::size_t>(held, 1) : 0);
+    };
+    const auto [fromExpected, toExpected] = listed(inExpected, inActual);
+    for (std::size_t i = fromExpected; i < toExpected; ++i) {
+      difference.onlyExpected.push_back(rows[run + i]);
+    }
+    const auto [fromActual, toActual] = listed(inActual, inExpected);
+    for (std::size_t i = fromActual; i < toActual; ++i) {
+      difference.onlyActual.push_back(rows[run + inExpected + i] - rowsOfExpected);
     }
   }
 }
 
-void differInOrder(const std::vector<std::uint32_t>& classes, std::size_t rowsOfExpected,
+// Row by row: each place where the two results do not hold equal rows.
+void differInOrder(const Relation::Sorted& sorted, std::uint32_t rowsOfExpected,
                    Difference& difference) {
-  const std::size_t rowsOfActual = classes.size() - rowsOfExpected;
-  for (std::size_t row = 0; row < std::max(rowsOfExpected, rowsOfActual); ++row) {
+  // The number of each row's run of equal rows, by position.
+  std::vector<std::uint32_t> runOf(sorted.positions.size());
+  std::uint32_t run = 0;
+  for (std::size_t i = 0; i < sorted.positions.size(); ++i) {
+    run += i > 0 && !sorted.repeatsPrevious[i] ? 1 : 0;
+    runOf[sorted.positions[i]] = run;
+  }
+  const std::size_t rowsOfActual = runOf.size() - rowsOfExpected;
+  for (std::size_t row = 0; row < std::max<std::size_t>(rowsOfExpected, rowsOfActual); ++row) {
     const bool inBoth = row < rowsOfExpected && row < rowsOfActual;
-    if (inBoth && classes[row] == classes[rowsOfExpected + row]) {
+    if (inBoth && runOf[row] == runOf[rowsOfExpected + row]) {
       continue;
     }
     if (row < rowsOfExpected) {
@@ -104,11 +102,12 @@ Difference differenceOf(const Relation& expected, const Relation& actual,
     difference.columns = true;
     return difference;
   }
-  const std::vector<std::uint32_t> classes = rowClasses(expected, actual);
+  const Relation::Sorted sorted = sortedTogether(expected, actual);
+  const auto rowsOfExpected = static_cast<std::uint32_t>(expected.getN());
   if (matching.rows == Matching::Rows::InOrder) {
-    differInOrder(classes, expected.getN(), difference);
+    differInOrder(sorted, rowsOfExpected, difference);
   } else {
-    differByClass(classes, expected.getN(), matching.rows == Matching::Rows::AsBags, difference);
+    differByRuns(sorted, rowsOfExpected, matching.rows == Matching::Rows::AsBags, difference);
   }
   return difference;
 }

@@ -51,7 +51,10 @@ std::optional<std::string> readRequest(const std::vector<std::string_view>& argu
     const auto valueOf = [&]() -> std::optional<std::string_view> {
       return i + 1 < arguments.size() ? std::optional(arguments[++i]) : std::nullopt;
     };
-    if (optionsEnded || !argument.starts_with('-') || argument == "-") {
+    if (argument == "-") {
+      return std::string("diff reads files, not standard input: give the path of each");
+    }
+    if (optionsEnded || !argument.starts_with('-')) {
       files.push_back(argument);
     } else if (argument == "--") {
       optionsEnded = true;
@@ -94,6 +97,10 @@ std::optional<std::string> readRequest(const std::vector<std::string_view>& argu
   if (bag) {
     request.matching.rows = Matching::Rows::AsBags;
   }
+  if (request.counterexamplePath && !request.shrinks) {
+    return "--counterexample writes what shrinking finds, and --no-shrink finds nothing: give "
+           "one of them";
+  }
   if (request.help) {
     return std::nullopt;
   }
@@ -114,7 +121,7 @@ struct QueryFile {
 };
 
 QueryFile readQueryFile(const std::string& path) {
-  QueryFile file{path, readFile(path), {}};
+  QueryFile file{path, readFile(path, "query file"), {}};
   TextSource source(file.text);
   Warnings unused;  // only line 1 is read
   file.query = Database(source, unused).getQueryLine();
@@ -137,8 +144,8 @@ Relations relationsOf(const std::string& label, std::string text, const Options&
   } catch (const Error& error) {
     throw Error(label + ": " + error.what());
   }
-  if (options.warnings) {
-    err(describeAll(warnings, {}));
+  if (options.warnings && !warnings.all().empty()) {
+    err("raeval: " + label + ":\n" + describeAll(warnings, {}));
   }
   return relations;
 }
@@ -155,6 +162,10 @@ std::vector<Relations> databasesOf(const DiffRequest& request, const QueryFile& 
     databases.push_back(relationsOf(actual.path, actual.text, request.options, err));
     if (databases.back().engine.relations().empty()) {
       databases.back() = relationsOf(expected.path, expected.text, request.options, err);
+    }
+    if (databases.back().engine.relations().empty()) {
+      throw Error("neither " + quote(actual.path) + " nor " + quote(expected.path) +
+                  " holds relations: give a database with --db");
     }
   }
   return databases;
@@ -263,6 +274,8 @@ int diffCommand(const std::vector<std::string_view>& arguments, const Sink& out,
     err(describe(error));
   } catch (const std::bad_alloc&) {
     err(describe(Error("out of memory")));
+  } catch (const std::exception& error) {
+    err(describe(Error(error.what())));
   }
   return TROUBLE;
 }

@@ -1,5 +1,6 @@
 #include "driver/diff/Shrink.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace raeval {
@@ -25,12 +26,14 @@ class Shrinker {
   }
 
   Shrunk run() {
-    for (std::size_t part = units.size() / 2; part >= 2; part /= 2) {
+    // Each size half the last, and never more than half the rows left.
+    for (std::size_t part = units.size() / 2; part >= 2;
+         part = std::min(part / 2, units.size() / 2)) {
       takeAwayParts(part);
     }
     while (takeAwayParts(1)) {
     }
-    return {keptOf(units), tests, tests < budget};
+    return {keptOf(units), tests, !outOfBudget};
   }
 
  private:
@@ -38,7 +41,11 @@ class Shrinker {
   // removal after which `holds` still holds: whether any was kept.
   bool takeAwayParts(std::size_t size) {
     bool any = false;
-    for (std::size_t start = 0; start < units.size() && tests < budget;) {
+    for (std::size_t start = 0; start < units.size();) {
+      if (tests == budget) {
+        outOfBudget = true;
+        return false;
+      }
       std::vector<Unit> fewer(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(start));
       fewer.insert(
           fewer.end(),
@@ -52,7 +59,7 @@ class Shrinker {
         start += size;
       }
     }
-    return any && tests < budget;
+    return any;
   }
 
   RowsKept keptOf(const std::vector<Unit>& some) const {
@@ -68,6 +75,7 @@ class Shrinker {
   std::size_t budget;
   std::vector<Unit> units;  // the rows kept so far, relation by relation, each in order
   std::size_t tests = 0;
+  bool outOfBudget = false;  // a test was wanted after the budget ran out
 };
 
 }  // namespace

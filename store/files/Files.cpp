@@ -93,8 +93,8 @@ std::pair<std::int64_t, std::int64_t> modifiedAt(const struct stat& status) {
 #endif
 }
 
-[[noreturn]] void failReading(const std::string& path, int error) {
-  throw Error("cannot read database file " + quote(path) + ": " + std::strerror(error));
+[[noreturn]] void failReading(std::string_view what, const std::string& path, int error) {
+  throw Error("cannot read " + std::string(what) + " " + quote(path) + ": " + std::strerror(error));
 }
 
 // Through a symbolic link the file to replace is the one the link points to:
@@ -112,14 +112,15 @@ fs::path replacedFile(const std::string& path) {
 
 }  // namespace
 
-FileSource::FileSource(std::string path) : path(std::move(path)) {
+FileSource::FileSource(std::string path, std::string_view what)
+    : path(std::move(path)), what(what) {
   errno = 0;
   file.reset(std::fopen(this->path.c_str(), "rb"));
   if (!file) {
-    failReading(this->path, errno);
+    failReading(what, this->path, errno);
   }
   if (fstat(fileno(file.get()), &opened) != 0) {
-    failReading(this->path, errno);
+    failReading(what, this->path, errno);
   }
   if (S_ISREG(opened.st_mode)) {
     return;
@@ -139,7 +140,7 @@ void FileSource::readWhole(std::FILE* stream) {
     whole.append(buffer, got);
   }
   if (std::ferror(stream)) {
-    failReading(path, errno != 0 ? errno : EIO);
+    failReading(what, path, errno != 0 ? errno : EIO);
   }
 }
 
@@ -158,7 +159,7 @@ std::size_t FileSource::read(std::uint64_t offset, char* buffer, std::size_t siz
       continue;
     }
     if (count < 0) {
-      failReading(path, errno);
+      failReading(what, path, errno);
     }
     if (count == 0) {
       break;
@@ -174,7 +175,7 @@ Source::Held FileSource::hold(std::uint64_t offset, std::size_t size) {
   }
   struct stat status = {};
   if (fstat(fileno(file.get()), &status) != 0) {
-    failReading(path, errno);
+    failReading(what, path, errno);
   }
   const auto fileSize = static_cast<std::uint64_t>(status.st_size);
   size = offset >= fileSize
@@ -214,8 +215,8 @@ void FileSource::expectUnchanged(std::optional<std::uint64_t> bytesCopied) const
   }
 }
 
-std::string readFile(const std::string& path) {
-  FileSource file(path);
+std::string readFile(const std::string& path, std::string_view what) {
+  FileSource file(path, what);
   std::string text;
   constexpr std::size_t PIECE = 64 * 1024;
   for (std::size_t got = PIECE; got == PIECE;) {

@@ -24,7 +24,8 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // are Errors naming the path and the system's reason.
 class FileSource : public Source {
  public:
-  explicit FileSource(std::string path);
+  // `what` names the file in messages: "cannot read WHAT PATH: REASON".
+  explicit FileSource(std::string path, std::string_view what = "database file");
   // Standard input, read whole at once: it can be read only once, and the
   // result's copy of the database is what was read.
   struct StandardInput {};
@@ -38,6 +39,7 @@ class FileSource : public Source {
 
  private:
   std::string path;
+  std::string_view what = "database file";  // a literal
   File file;
   // Reads the rest of `stream` into `whole`.
   void readWhole(std::FILE* stream);
@@ -49,7 +51,7 @@ class FileSource : public Source {
 
 // The whole text of the file at `path`, read now, so that editing the file
 // later changes nothing read from it. An Error as FileSource gives one.
-std::string readFile(const std::string& path);
+std::string readFile(const std::string& path, std::string_view what = "database file");
 
 // Whether OutputFile writes `path` as a new file that replaces it only at
 // commit (a regular file, or none yet), rather than writing to it directly.
