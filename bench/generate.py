@@ -6,6 +6,7 @@ a CSV copy of every relation of the database, and an SQL script that makes
 the sqlite3 shell import those copies and compute the same rows.
 """
 
+import argparse
 import os
 import random
 import sys
@@ -251,13 +252,25 @@ def scale(root):
 
 
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "out")
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "out"),
+                        help="the folder to write the workloads into (default: bench/out)")
+    parser.add_argument("workloads", nargs="*", help="the workloads to write (default: all)")
+    options = parser.parse_args()
+    wanted = set(options.workloads)
+
+    def chosen(name):
+        return not wanted or name in wanted
+
     for maker in MAKERS:
         workload = maker(random.Random(20261216))
-        write(workload, os.path.join(root, workload.name))
-        print(workload.name)
-    for name in diff_shrink(root) + scale(root):
-        print(name)
+        if chosen(workload.name):
+            write(workload, os.path.join(options.out, workload.name))
+            print(workload.name)
+    if chosen("diff-shrink"):
+        print(*diff_shrink(options.out))
+    if wanted & {"names-50", "names-1", "bare-1GB"} or not wanted:
+        print(*scale(options.out), sep="\n")
 
 
 if __name__ == "__main__":

@@ -91,13 +91,15 @@ def diff_workload(raeval, folder, runs):
     command = f"{raeval} diff --db database.db expected.ra actual.ra"
     # Exit status 1: the queries differ, as they should.
     (seconds,) = timed([command + " || [ $? -eq 1 ]"], folder, runs)
-    report = subprocess.run(command.split() + ["--verbose"], cwd=folder, capture_output=True,
-                            text=True)
+    report = subprocess.run(command.split() + ["--verbose", "--counterexample", "found.db"],
+                            cwd=folder, capture_output=True, text=True)
     shrinking = next((line for line in report.stdout.splitlines()
                       if line.startswith("shrinking: ")), "no shrinking line")
-    counterexample = report.stdout.split("counterexample:\n", 1)[-1]
-    rows = sum(1 for line in counterexample.split("\n\n")[0].splitlines()[1:]
-               if "(" not in line)
+    # The data lines of the counterexample: not its query line, headers or
+    # the empty lines between blocks.
+    with open(os.path.join(folder, "found.db")) as found:
+        lines = found.read().splitlines()[1:]
+    rows = sum(1 for line in lines if line and "(" not in line)
     return seconds, shrinking, rows
 
 
@@ -171,8 +173,8 @@ def main():
     # Absolute: each workload runs in its own folder.
     raeval = os.path.abspath(options.raeval) if options.raeval else build()
     out = os.path.join(HERE, "out")
-    subprocess.run([sys.executable, os.path.join(HERE, "generate.py"), out], check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run([sys.executable, os.path.join(HERE, "generate.py"), "--out", out]
+                   + options.workloads, check=True, stdout=subprocess.DEVNULL)
     names = options.workloads or sorted(os.listdir(out), key=lambda n: (
         n in ("names-50", "names-1", "bare-1GB"), n.startswith("deep"), n))
 
