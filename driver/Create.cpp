@@ -135,6 +135,10 @@ std::optional<Error> missingParenthesis(std::string_view text) {
   return std::nullopt;
 }
 
+bool isOperatorKeyword(std::string_view word) {
+  return findKeyword(operators, word) != nullptr;
+}
+
 bool beginsWithOperatorCall(std::string_view line) {
   line = trim(line);
   for (const Operator& op : operators) {

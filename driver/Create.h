@@ -19,6 +19,9 @@ std::unique_ptr<Expression> create(std::string_view text, ParseContext& context)
 // otherwise ("products" is a name).
 std::optional<Error> missingParenthesis(std::string_view text);
 
+// Whether `word` is an operator's keyword: select, project, ...
+bool isOperatorKeyword(std::string_view word);
+
 // Whether a line begins as a query does: an operator, optional blanks and
 // "(". Meant for the lines around the query line.
 bool beginsWithOperatorCall(std::string_view line);

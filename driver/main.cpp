@@ -10,6 +10,7 @@
 #include "driver/Arguments.h"
 #include "driver/Run.h"
 #include "driver/diff/DiffCommand.h"
+#include "driver/grade/GradeCommand.h"
 #include "store/files/Files.h"
 #include "store/messages/Diagnostics.h"
 #include "store/table/Text.h"
@@ -23,12 +24,13 @@ constexpr std::string_view USAGE =
     "usage: raeval [OPTIONS] DATABASE RESULT\n"
     "       raeval --explain [OPTIONS] DATABASE [RESULT]\n"
     "       raeval diff [OPTIONS] EXPECTED ACTUAL   (raeval diff --help)\n"
+    "       raeval grade [OPTIONS] --key KEYDIR --db DATABASE... SUBMISSION...\n"
     "\n"
     "Evaluates the relational-algebra query on the first line of DATABASE and\n"
     "writes RESULT: a copy of DATABASE followed by the result relation.\n"
     "RESULT - writes it to standard output; DATABASE - reads standard input.\n"
-    "A first argument diff names the subcommand: write a database file of\n"
-    "that name ./diff.\n"
+    "A first argument diff or grade names a subcommand (see its --help):\n"
+    "write a database file of such a name ./diff or ./grade.\n"
     "\n"
     "Options (before DATABASE):\n"
     "  --explain      print the query's tree: each node's columns, row count\n"
@@ -243,6 +245,10 @@ int main(int argc, char** argv) {
   if (!arguments.empty() && arguments[0] == "diff") {
     return raeval::diffCommand({arguments.begin() + 1, arguments.end()}, toStandardOutput,
                                toStandardError);
+  }
+  if (!arguments.empty() && arguments[0] == "grade") {
+    return raeval::gradeCommand({arguments.begin() + 1, arguments.end()}, toStandardOutput,
+                                toStandardError);
   }
   const Reading reading = read(arguments);
   if (!reading.command) {

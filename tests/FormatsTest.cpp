@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "Process.h"
+#include "TextReaders.h"
 #include "driver/Run.h"
 
 namespace raeval {
 namespace {
 
-using Table = std::vector<std::vector<std::string>>;
+using namespace raeval::testing;
 
 // Fields that quote, blank, tab, backslash and the characters special to
 // CSV, Markdown and LaTeX; an int column holding 007, n/a and -5, a char
@@ -43,48 +44,6 @@ std::string resultIn(Format format) {
   return run.result;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end = text.find('\n'); end != std::string::npos;
-       start = end + 1, end = text.find('\n', start)) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "the last line has no line feed";
-  return lines;
-}
-
-// RFC 4180, with LF line ends.
-Table readCsv(const std::string& text) {
-  Table rows(1);
-  std::string field;
-  bool quoted = false;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const char c = text[at];
-    if (quoted) {
-      if (c == '"' && at + 1 < text.size() && text[at + 1] == '"') {
-        field += '"';
-        ++at;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',' || c == '\n') {
-      rows.back().push_back(std::move(field));
-      field.clear();
-      if (c == '\n' && at + 1 < text.size()) {
-        rows.emplace_back();
-      }
-    } else {
-      field += c;
-    }
-  }
-  return rows;
-}
-
 Table readTsv(const std::string& text) {
   Table rows;
   for (const std::string& line : linesOf(text)) {
@@ -94,8 +53,10 @@ Table readTsv(const std::string& text) {
         rows.back().emplace_back();
       } else if (line[at] == '\\' && at + 1 < line.size()) {
         const char escaped = line[++at];
-        rows.back().back() += escaped == 't' ? '\t' : escaped == 'n' ? '\n'
-                             : escaped == 'r' ? '\r' : escaped;
+        rows.back().back() += escaped == 't'   ? '\t'
+                              : escaped == 'n' ? '\n'
+                              : escaped == 'r' ? '\r'
+                                               : escaped;
       } else {
         rows.back().back() += line[at];
       }
@@ -104,101 +65,6 @@ Table readTsv(const std::string& text) {
   return rows;
 }
 
-// A JSON value, as far as the writer uses JSON: objects, arrays, strings
-// and numbers.
-struct Json {
-  std::variant<std::string, double, std::vector<Json>, std::vector<std::pair<std::string, Json>>>
-      value;
-};
-
-class JsonReader {
- public:
-  explicit JsonReader(const std::string& text) : text(text) {}
-  Json read() {
-    Json json = value();
-    blanks();
-    EXPECT_EQ(at, text.size()) << "text after the JSON value";
-    return json;
-  }
-
- private:
-  void blanks() {
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) {
-      ++at;
-    }
-  }
-  char next() {
-    blanks();
-    return at < text.size() ? text[at] : '\0';
-  }
-  void expect(char c) {
-    ASSERT_EQ(next(), c) << "at " << at;
-    ++at;
-  }
-  Json value() {
-    const char c = next();
-    if (c == '{') {
-      std::vector<std::pair<std::string, Json>> members;
-      ++at;
-      while (next() != '}') {
-        std::string key = string();
-        expect(':');
-        members.emplace_back(std::move(key), value());
-        if (next() == ',') {
-          ++at;
-        }
-      }
-      ++at;
-      return {members};
-    }
-    if (c == '[') {
-      std::vector<Json> items;
-      ++at;
-      while (next() != ']') {
-        items.push_back(value());
-        if (next() == ',') {
-          ++at;
-        }
-      }
-      ++at;
-      return {items};
-    }
-    if (c == '"') {
-      return {string()};
-    }
-    const std::size_t start = at;
-    while (at < text.size() && (text[at] == '-' || std::isdigit(static_cast<unsigned char>(text[at])))) {
-      ++at;
-    }
-    EXPECT_GT(at, start) << "no JSON value at " << start;
-    return {std::stod(text.substr(start, at - start))};
-  }
-  std::string string() {
-    expect('"');
-    std::string read;
-    while (at < text.size() && text[at] != '"') {
-      if (text[at] == '\\') {
-        const char escaped = text[++at];
-        if (escaped == 'u') {
-          read += static_cast<char>(std::stoi(text.substr(at + 1, 4), nullptr, 16));
-          at += 4;
-        } else {
-          read += escaped;
-        }
-      } else {
-        read += text[at];
-      }
-      ++at;
-    }
-    ++at;
-    return read;
-  }
-
-  const std::string& text;
-  std::size_t at = 0;
-};
-
-// The cells of a row of a GitHub table: "|" ends a cell unless escaped.
 std::vector<std::string> markdownCells(const std::string& line) {
   std::vector<std::string> cells;
   std::string cell;
@@ -222,9 +88,9 @@ std::string latexText(const std::string& cell) {
       text += cell[at];
       continue;
     }
-    for (const auto& [command, meaning] :
-         {std::pair<std::string, char>{"textbackslash{}", '\\'}, {"textasciitilde{}", '~'},
-          {"textasciicircum{}", '^'}}) {
+    for (const auto& [command, meaning] : {std::pair<std::string, char>{"textbackslash{}", '\\'},
+                                           {"textasciitilde{}", '~'},
+                                           {"textasciicircum{}", '^'}}) {
       if (cell.compare(at + 1, command.size(), command) == 0) {
         text += meaning;
         at += command.size();

@@ -1,0 +1,271 @@
+#include "driver/grade/GradeCommand.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "driver/Arguments.h"
+#include "driver/grade/Grading.h"
+#include "driver/grade/Reports.h"
+#include "driver/grade/Submissions.h"
+#include "driver/grade/Workers.h"
+#include "store/files/Files.h"
+#include "store/messages/Diagnostics.h"
+#include "store/messages/Error.h"
+
+namespace raeval {
+
+namespace {
+
+constexpr int GRADED = 0;
+constexpr int TROUBLE = 2;
+
+// What the command line asks of a grading.
+struct GradeRequest {
+  std::string key;
+  std::vector<std::string> databases;
+  std::vector<std::string> submissions;
+  ReportFormat format = ReportFormat::Text;
+  std::optional<std::string> feedback;
+  WorkerLimits workers;
+  Options options;  // the warnings and the limits
+  bool help = false;
+};
+
+// A time in seconds, fractions allowed: more than 0, at most a day.
+std::optional<double> secondsIn(std::string_view text) {
+  const std::optional<Points> read = Points::read(text);
+  if (!read) {
+    return std::nullopt;
+  }
+  const double seconds = std::strtod(std::string(text).c_str(), nullptr);
+  return seconds > 0 && seconds <= 86400 ? std::optional(seconds) : std::nullopt;
+}
+
+std::optional<std::string> readRequest(const std::vector<std::string_view>& arguments,
+                                       GradeRequest& request) {
+  request.workers.workers = std::max(1u, std::thread::hardware_concurrency());
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    const auto valueOf = [&]() -> std::optional<std::string_view> {
+      return i + 1 < arguments.size() ? std::optional(arguments[++i]) : std::nullopt;
+    };
+    const auto needs = [&](std::string_view what) {
+      return std::string(argument) + " takes " + std::string(what);
+    };
+    if (optionsEnded || !argument.starts_with('-')) {
+      request.submissions.emplace_back(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--help") {
+      request.help = true;
+    } else if (argument == "--key" || argument == "--db" || argument == "--feedback") {
+      const std::optional<std::string_view> path = valueOf();
+      if (!path) {
+        return needs("a path: " + std::string(argument) + " PATH");
+      }
+      if (argument == "--key") {
+        request.key = *path;
+      } else if (argument == "--db") {
+        request.databases.emplace_back(*path);
+      } else {
+        request.feedback = std::string(*path);
+      }
+    } else if (argument == "--format") {
+      const std::optional<ReportFormat> format = reportFormatNamed(valueOf().value_or(""));
+      if (!format) {
+        return needs("one of text, jsonl, csv and tap: --format csv");
+      }
+      request.format = *format;
+    } else if (argument == "--timeout") {
+      const std::optional<double> seconds = secondsIn(valueOf().value_or(""));
+      if (!seconds) {
+        return needs("a number of seconds, more than 0 and at most 86400: --timeout 2.5");
+      }
+      request.workers.timeoutSeconds = *seconds;
+    } else if (argument == "--memory" || argument == "--jobs") {
+      const std::optional<std::size_t> count = countIn(valueOf().value_or(""));
+      const std::size_t most = argument == "--jobs" ? 256 : 1 << 20;
+      if (!count || *count == 0 || *count > most) {
+        return needs("a number from 1 to " + std::to_string(most) +
+                     (argument == "--jobs" ? ": --jobs 4" : " (megabytes): --memory 512"));
+      }
+      (argument == "--jobs" ? request.workers.workers : request.workers.memoryMegabytes) = *count;
+    } else if (argument == "--no-warnings") {
+      request.options.warnings = false;
+    } else if (isLimitOption(argument)) {
+      if (std::optional<std::string> problem =
+              setLimit(argument, valueOf(), request.options.limits)) {
+        return problem;
+      }
+    } else {
+      return "unknown option " + quote(argument);
+    }
+  }
+  if (request.help) {
+    return std::nullopt;
+  }
+  if (request.key.empty()) {
+    return "grade needs the key folder: --key KEYDIR";
+  }
+  if (request.databases.empty()) {
+    return "grade needs a database to grade over: --db DATABASE";
+  }
+  return std::nullopt;
+}
+
+// Loads what every answer is graded against.
+Course courseOf(const GradeRequest& request, const Sink& err) {
+  Course course;
+  course.questions = readKey(request.key);
+  course.options = request.options;
+  course.feedback = request.feedback.has_value();
+  for (const std::string& path : request.databases) {
+    GradingDatabase& database = course.databases.emplace_back();
+    database.label = path;
+    Warnings warnings;
+    std::string text = readFile(path);
+    try {
+      database.engine.loadText(std::move(text), warnings, request.options.limits);
+    } catch (const Error& error) {
+      throw Error(path + ": " + error.what());
+    }
+    if (request.options.warnings && !warnings.all().empty()) {
+      err("raeval: " + path + ":\n" + describeAll(warnings, {}));
+    }
+  }
+  course.evaluateAccepted();
+  return course;
+}
+
+std::vector<Submission> submissionsOf(const GradeRequest& request, const Course& course) {
+  if (request.submissions.empty()) {
+    throw Error("no submissions to grade: give each student's folder after the options");
+  }
+  std::vector<Submission> submissions;
+  std::set<std::string> students;
+  for (const std::string& path : request.submissions) {
+    Submission submission = readSubmission(path, course.questions);
+    if (!students.insert(submission.student).second) {
+      throw Error("two submission folders are named " + quote(submission.student) +
+                  ": a student's name is the folder's");
+    }
+    submissions.push_back(std::move(submission));
+  }
+  return submissions;
+}
+
+// Grades every answer given, in workers; the others are graded as they
+// stand (missing, or a file that is not read).
+std::vector<std::vector<Grade>> gradesOf(const GradeRequest& request, const Course& course,
+                                         const std::vector<Submission>& submissions) {
+  std::vector<std::vector<Grade>> grades(submissions.size());
+  struct Job {
+    std::size_t student;
+    std::size_t question;
+  };
+  std::vector<Job> jobs;
+  for (std::size_t s = 0; s < submissions.size(); ++s) {
+    for (std::size_t q = 0; q < course.questions.size(); ++q) {
+      const Answer& answer = submissions[s].answers[q];
+      if (answer.kind == Answer::Kind::Missing) {
+        grades[s].push_back({Status::Missing, "no file " + course.questions[q].fileName, {}});
+      } else if (answer.kind == Answer::Kind::Unreadable) {
+        grades[s].push_back({Status::Error, answer.text, {}});
+      } else {
+        grades[s].emplace_back();
+        jobs.push_back({s, q});
+      }
+    }
+  }
+  const std::vector<JobOutcome> outcomes = runInWorkers(
+      jobs.size(), request.workers, [&](std::size_t job, const std::function<void()>& evaluating) {
+        const Job& which = jobs[job];
+        return gradeAnswer(course, which.question,
+                           submissions[which.student].answers[which.question].text, evaluating)
+            .serialized();
+      });
+  for (std::size_t job = 0; job < jobs.size(); ++job) {
+    Grade& grade = grades[jobs[job].student][jobs[job].question];
+    switch (outcomes[job].end) {
+      case JobOutcome::End::Done:
+        grade = Grade::deserialized(outcomes[job].result);
+        break;
+      case JobOutcome::End::TimedOut:
+        grade = {Status::Limit, "an evaluation took more than the time limit", {}};
+        break;
+      case JobOutcome::End::Died:
+        grade = {Status::Limit, "its evaluation ran out of memory or ended abnormally", {}};
+        break;
+    }
+  }
+  return grades;
+}
+
+// DIR/STUDENT/QUESTION.txt for each answer that is not ok.
+void writeFeedback(const std::string& folder, const GradedClass& graded) {
+  namespace fs = std::filesystem;
+  for (std::size_t s = 0; s < graded.students.size(); ++s) {
+    for (std::size_t q = 0; q < graded.questions.size(); ++q) {
+      const Grade& grade = graded.grades[s][q];
+      if (grade.status == Status::Ok) {
+        continue;
+      }
+      // Both names are plain: the path stays under the folder.
+      const fs::path student = fs::path(folder) / graded.students[s];
+      std::error_code error;
+      fs::create_directories(student, error);
+      if (error) {
+        throw Error("cannot make the feedback folder " + quote(student.string()) + ": " +
+                    error.message());
+      }
+      OutputFile file((student / (graded.questions[q].name + ".txt")).string());
+      file.write(graded.questions[q].name + ": " + std::string(statusName(grade.status)) +
+                 (grade.detail.empty() ? "" : ": " + grade.detail) + "\n" +
+                 (grade.feedback.empty() ? "" : "\n" + grade.feedback));
+      file.commit();
+    }
+  }
+}
+
+int runGrade(const GradeRequest& request, const Sink& out, const Sink& err) {
+  const Course course = courseOf(request, err);
+  const std::vector<Submission> submissions = submissionsOf(request, course);
+  GradedClass graded{course.questions, {}, gradesOf(request, course, submissions)};
+  for (const Submission& submission : submissions) {
+    graded.students.push_back(submission.student);
+  }
+  if (request.feedback) {
+    writeFeedback(*request.feedback, graded);
+  }
+  out(gradeReport(graded, request.format));
+  return GRADED;
+}
+
+}  // namespace
+
+int gradeCommand(const std::vector<std::string_view>& arguments, const Sink& out, const Sink& err) {
+  GradeRequest request;
+  if (const std::optional<std::string> problem = readRequest(arguments, request)) {
+    err("raeval: " + *problem + "\n" + std::string(GRADE_USAGE));
+    return TROUBLE;
+  }
+  if (request.help) {
+    out(GRADE_USAGE);
+    return GRADED;
+  }
+  try {
+    return runGrade(request, out, err);
+  } catch (const std::exception& error) {
+    err(describe(Error(error.what())));
+  }
+  return TROUBLE;
+}
+
+}  // namespace raeval

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/Engine.h"
+#include "driver/Run.h"
+#include "driver/grade/Key.h"
+
+namespace raeval {
+
+// The status of an answer, in the order they are decided.
+enum class Status { Missing, Error, Forbidden, Limit, Wrong, Ok };
+
+// "missing", "error", "forbidden", "limit", "wrong", "ok".
+std::string_view statusName(Status status);
+
+// What grading one answer decided: its status, a line that says why (empty
+// for ok), and, where asked for, feedback to hand back: what raeval diff
+// reports of a wrong answer, or the error.
+struct Grade {
+  Status status = Status::Missing;
+  std::string detail;
+  std::string feedback;
+
+  // As a worker passes it back, and read again.
+  std::string serialized() const;
+  static Grade deserialized(const std::string& text);
+};
+
+// A database the answers are graded over, and what reports name it by.
+struct GradingDatabase {
+  std::string label;
+  Engine engine;
+};
+
+// What every answer is graded against, loaded before the workers start so
+// that they share it: the questions, the databases, and the results of each
+// question's accepted answers (the model, then each "also:") on each
+// database.
+struct Course {
+  std::vector<Question> questions;
+  std::vector<GradingDatabase> databases;
+  // accepted[q][d][a]: answer a of question q on database d.
+  std::vector<std::vector<std::vector<Relation>>> accepted;
+  Options options;  // the limits
+  bool feedback = false;
+
+  // Evaluates every accepted answer on every database; an Error naming the
+  // key file for one that fails.
+  void evaluateAccepted();
+};
+
+// Grades `answer` to question `question`: error (it does not parse, or
+// names a relation none of the databases holds), forbidden, limit, error
+// (a fatal error while evaluating), wrong (on the first database where it
+// differs from every accepted answer) or ok. `evaluating` is called as
+// each evaluation begins.
+Grade gradeAnswer(const Course& course, std::size_t question, const std::string& answer,
+                  const std::function<void()>& evaluating);
+
+}  // namespace raeval

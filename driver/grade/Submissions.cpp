@@ -1,0 +1,111 @@
+#include "driver/grade/Submissions.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "store/files/Database.h"
+#include "store/files/Source.h"
+#include "store/messages/Diagnostics.h"
+#include "store/messages/Error.h"
+
+namespace raeval {
+
+namespace {
+
+// The most of an answer file read: a query longer than this is no answer.
+constexpr std::size_t MOST_READ = 1 << 20;
+
+// A file descriptor, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int number) : number(number) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (number >= 0) {
+      close(number);
+    }
+  }
+  int get() const { return number; }
+
+ private:
+  int number;
+};
+
+Answer unreadable(std::string why) {
+  return {Answer::Kind::Unreadable, std::move(why)};
+}
+
+// The answer file `name` in the folder open as `folder`.
+Answer readAnswer(int folder, const std::string& name) {
+  // O_NOFOLLOW: a symbolic link is refused, not followed; O_NONBLOCK: a
+  // FIFO planted under the name cannot make the open wait.
+  const Descriptor file(
+      openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) {
+    if (errno == ENOENT) {
+      return {};
+    }
+    return unreadable(errno == ELOOP ? "not a regular file" : std::strerror(errno));
+  }
+  struct stat status = {};
+  if (fstat(file.get(), &status) != 0) {
+    return unreadable(std::strerror(errno));
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return unreadable("not a regular file");
+  }
+  std::string text;
+  for (bool lineEnded = false; !lineEnded && text.size() < MOST_READ;) {
+    char piece[4096];
+    const ssize_t count = read(file.get(), piece, sizeof piece);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      return unreadable(std::strerror(errno));
+    }
+    if (count == 0) {
+      break;
+    }
+    lineEnded = std::memchr(piece, '\n', static_cast<std::size_t>(count)) != nullptr;
+    text.append(piece, static_cast<std::size_t>(count));
+  }
+  if (text.find('\n') > MOST_READ && text.size() >= MOST_READ) {
+    return unreadable("the first line is longer than 1 MiB");
+  }
+  TextSource source(text);
+  Warnings unused;  // only line 1 is read
+  return {Answer::Kind::Given, Database(source, unused).getQueryLine()};
+}
+
+}  // namespace
+
+Submission readSubmission(const std::string& path, const std::vector<Question>& questions) {
+  Submission submission;
+  std::filesystem::path folder(path);
+  if (!folder.has_filename()) {
+    folder = folder.parent_path();  // "alice/"
+  }
+  submission.student = folder.filename().string();
+  if (!isPlainName(submission.student)) {
+    throw Error("the submission folder " + quote(path) +
+                " is named by no plain student name: letters, digits, _, -, . and @ alone, "
+                "not begun with . or -");
+  }
+  const Descriptor opened(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (opened.get() < 0) {
+    throw Error("cannot read the submission folder " + quote(path) + ": " + std::strerror(errno));
+  }
+  for (const Question& question : questions) {
+    submission.answers.push_back(readAnswer(opened.get(), question.fileName));
+  }
+  return submission;
+}
+
+}  // namespace raeval
