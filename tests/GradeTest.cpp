@@ -1,0 +1,288 @@
+// raeval grade: a small class graded against a key, every status and point
+// checked in each report format, read back by the format's own rules.
+
+#include "driver/grade/GradeCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Process.h"
+#include "TextReaders.h"
+#include "driver/grade/Key.h"
+
+namespace raeval {
+namespace {
+
+using namespace raeval::testing;
+namespace fs = std::filesystem;
+
+// R and S share two rows; Big has 10000.
+std::string database() {
+  std::string text = "R\nR(a int, b char(5))\n1,x\n2,y\n3,z\n\nS(a int, b char(5))\n3,z\n4,w\n\n";
+  text += "Big(a int, b char(8))\n";
+  for (int i = 0; i < 10000; ++i) {
+    text += std::to_string(i) + ",w" + std::to_string(i) + "\n";
+  }
+  return text;
+}
+
+// A query that takes seconds: selects, each of whose conditions holds
+// for every row of Big only after 500 comparisons.
+std::string runaway() {
+  std::string condition = "NEQ(a,-1)";
+  for (int i = 2; i < 500; ++i) {
+    condition = "AND(NEQ(b,x" + std::to_string(i) + ")," + condition + ")";
+  }
+  std::string query = "Big";
+  for (int level = 0; level < 100; ++level) {
+    query = "select(" + query + "," + condition + ")";
+  }
+  return query;
+}
+
+// What each student is graded, question by question.
+struct Expected {
+  std::string status;
+  std::string points;
+};
+
+class Grade : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeAll(folder / "db", database());
+    fs::create_directories(folder / "key");
+    writeAll(folder / "key" / "q1.ra", "select(R, GT(a, 1))\npoints: 2\n");
+    writeAll(folder / "key" / "q2.ra",
+             "project(R, b)\n# a select first is as good\n\nalso: project(select(R, GT(a, 1)), "
+             "b)\nforbid: product\npoints: 0.5\n");
+    writeAll(folder / "key" / "q10.ra", "union(R, S)\nrequire: union\n");
+    // ann: right throughout, q2 by the also: answer.
+    answers("ann", {{"q1", "select(R, GTE(a, 2))"},
+                    {"q2", "project(select(R, GT(a, 1)), b)"},
+                    {"q10", "union(S, R)"}});
+    // ben: wrong, forbidden by a keyword it uses and by one it lacks.
+    answers("ben", {{"q1", "select(R, GTE(a, 1))"},
+                    {"q2", "project(select(product(R, S), EQ(a, 1)), b)"},
+                    {"q10", "project(R, a, b)"}});
+    // cal: an answer that does not parse, one that is missing, and one
+    // that is a link to a file outside the folder.
+    answers("cal", {{"q1", "select(R, GT(a, 1)"}});
+    writeAll(folder / "secret", "select(R, GT(a, 1))\n");
+    fs::create_symlink(folder / "secret", folder / "subs" / "cal" / "q2.ra");
+    // dan: a runaway, a column that is not there, and a product past the
+    // row limit.
+    answers("dan", {{"q1", runaway()},
+                    {"q2", "project(select(R, GT(a, 1)), c)"},
+                    {"q10", "union(product(Big, R), S)"}});
+  }
+
+  void answers(const std::string& student, const std::map<std::string, std::string>& files) {
+    fs::create_directories(folder / "subs" / student);
+    for (const auto& [question, answer] : files) {
+      writeAll(folder / "subs" / student / (question + ".ra"), answer + "\n");
+    }
+  }
+
+  Outcome grade(std::vector<std::string> options) {
+    std::vector<std::string> arguments = {
+        "--key", (folder / "key").string(), "--db", (folder / "db").string(), "--timeout", "0.5"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    for (const std::string student : {"ann", "ben", "cal", "dan"}) {
+      arguments.push_back((folder / "subs" / student).string());
+    }
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    Outcome outcome;
+    outcome.status = gradeCommand(
+        views, [&](std::string_view text) { outcome.out.append(text); },
+        [&](std::string_view text) { outcome.err.append(text); });
+    return outcome;
+  }
+
+  // Student by student, question by question (q1, q2, q10).
+  const std::map<std::string, std::vector<Expected>> expected = {
+      {"ann", {{"ok", "2"}, {"ok", "0.5"}, {"ok", "1"}}},
+      {"ben", {{"wrong", "0"}, {"forbidden", "0"}, {"forbidden", "0"}}},
+      {"cal", {{"error", "0"}, {"error", "0"}, {"missing", "0"}}},
+      {"dan", {{"limit", "0"}, {"error", "0"}, {"limit", "0"}}},
+  };
+  const std::vector<std::string> questions = {"q1", "q2", "q10"};
+
+  TemporaryFolder folder;
+};
+
+TEST_F(Grade, GivesEveryAnswerItsStatusAndPointsInEachFormat) {
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome jsonl = grade({"--format", "jsonl", "--jobs", "2"});
+  // The runaway is held to its half second; the rest take far less.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  ASSERT_EQ(jsonl.status, 0) << jsonl.err;
+  EXPECT_EQ(jsonl.err, "");
+  std::map<std::string, std::map<std::string, Expected>> read;
+  for (const std::string& line : linesOf(jsonl.out)) {
+    const Json object = JsonReader(line).read();
+    const auto text = [&](const std::string& name) {
+      return std::get<std::string>(member(object, name).value);
+    };
+    const double points = std::get<double>(member(object, "points").value);
+    read[text("student")][text("question")] = {
+        text("status"), points == 0.5 ? "0.5" : std::to_string(static_cast<int>(points))};
+    if (text("status") != "ok") {
+      EXPECT_NE(text("detail"), "") << line;
+    }
+  }
+  for (const auto& [student, grades] : expected) {
+    for (std::size_t q = 0; q < questions.size(); ++q) {
+      const Expected& got = read[student][questions[q]];
+      EXPECT_EQ(got.status, grades[q].status) << student << " " << questions[q];
+      EXPECT_EQ(got.points, grades[q].points) << student << " " << questions[q];
+    }
+  }
+
+  const Table csv = readCsv(grade({"--format", "csv"}).out);
+  ASSERT_EQ(csv.size(), 1 + expected.size() * questions.size());
+  EXPECT_EQ(csv[0],
+            (std::vector<std::string>{"student", "question", "status", "points", "detail"}));
+  for (std::size_t row = 1; row < csv.size(); ++row) {
+    const Expected& want = expected.at(csv[row][0])[(row - 1) % questions.size()];
+    EXPECT_EQ(csv[row][1], questions[(row - 1) % questions.size()]);
+    EXPECT_EQ(csv[row][2], want.status) << csv[row][0] << " " << csv[row][1];
+    EXPECT_EQ(csv[row][3], want.points) << csv[row][0] << " " << csv[row][1];
+  }
+
+  const std::vector<std::string> tap = linesOf(grade({"--format", "tap"}).out);
+  ASSERT_GE(tap.size(), 2u);
+  EXPECT_EQ(tap[0], "TAP version 14");
+  EXPECT_EQ(tap[1], "1..12");
+  std::size_t point = 0;
+  for (const auto& [student, grades] : expected) {
+    for (std::size_t q = 0; q < questions.size(); ++q) {
+      const std::string line = std::to_string(++point) + " - " + student + " " + questions[q];
+      const bool ok = grades[q].status == "ok";
+      const auto found = std::find(tap.begin(), tap.end(), (ok ? "ok " : "not ok ") + line);
+      ASSERT_NE(found, tap.end()) << line;
+      if (!ok) {
+        EXPECT_EQ(*(found + 1), "  ---");
+        EXPECT_EQ(*(found + 2), "  status: " + grades[q].status);
+      }
+    }
+  }
+
+  const std::string text = grade({}).out;
+  EXPECT_TRUE(
+      text.starts_with("student | q1 | q2  | q10 | total\n"
+                       "--------+----+-----+-----+------\n"
+                       "ann     | 2  | 0.5 | 1   | 3.5\n"
+                       "ben     | 0  | 0   | 0   | 0\n"))
+      << text;
+  EXPECT_NE(text.find("q2       | 0.5    | 1 of 4\n"), std::string::npos) << text;
+}
+
+TEST_F(Grade, WritesFeedbackForEachAnswerThatIsNotOkAndNeverReadsThroughALink) {
+  const Outcome outcome = grade({"--feedback", (folder / "feedback").string()});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_FALSE(fs::exists(folder / "feedback" / "ann"));
+  const std::string wrong = readAll(folder / "feedback" / "ben" / "q1.txt");
+  EXPECT_TRUE(wrong.starts_with("q1: wrong: on " + (folder / "db").string() +
+                                ", 0 rows missing and 1 extra\n"))
+      << wrong;
+  // What raeval diff reports, its smallest counterexample included.
+  EXPECT_NE(
+      wrong.find("\n+ 1,x\ncounterexample:\nselect(R, GTE(a, 1))\nR(a int, b char(5))\n1,x\n\n"),
+      std::string::npos)
+      << wrong;
+  const std::string linked = readAll(folder / "feedback" / "cal" / "q2.txt");
+  EXPECT_EQ(linked, "q2: error: not a regular file\n");
+  EXPECT_EQ(readAll(folder / "feedback" / "cal" / "q10.txt"), "q10: missing: no file q10.ra\n");
+  EXPECT_NE(readAll(folder / "feedback" / "cal" / "q1.txt").find("\n  select(R, GT(a, 1)\n"),
+            std::string::npos);
+}
+
+TEST_F(Grade, TroubleExitsWith2AndSaysWhat) {
+  fs::create_directories(folder / "badkey");
+  writeAll(folder / "badkey" / "q1.ra", "R\nforbid: join\n");
+  fs::create_directories(folder / "rules");
+  writeAll(folder / "rules" / "q1.ra", "R\npoints: two\n");
+  fs::create_directories(folder / "failing");
+  writeAll(folder / "failing" / "q1.ra", "project(R, c)\n");
+  fs::create_directories(folder / "subs" / ".hidden");
+  const std::string key = (folder / "key").string();
+  const std::string db = (folder / "db").string();
+  const std::string ann = (folder / "subs" / "ann").string();
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;  // what standard error begins with
+  } cases[] = {
+      {{"--db", db, ann}, "raeval: grade needs the key folder: --key KEYDIR\n"},
+      {{"--key", key, ann}, "raeval: grade needs a database to grade over"},
+      {{"--key", key, "--db", db, "--format", "xml", ann}, "raeval: --format takes one of"},
+      {{"--key", key, "--db", db, "--timeout", "0", ann}, "raeval: --timeout takes a number"},
+      {{"--key", key, "--db", db, "--jobs", "x", ann}, "raeval: --jobs takes a number"},
+      {{"--key", key, "--db", db}, "raeval: error: no submissions to grade"},
+      {{"--key", (folder / "none").string(), "--db", db, ann},
+       "raeval: error: cannot read the key folder"},
+      {{"--key", (folder / "badkey").string(), "--db", db, ann},
+       "raeval: error: q1.ra, line 2: \"join\" is no keyword of the query language"},
+      {{"--key", (folder / "rules").string(), "--db", db, ann},
+       "raeval: error: q1.ra, line 2: points: takes a number"},
+      {{"--key", (folder / "failing").string(), "--db", db, ann},
+       "raeval: error: q1.ra: the model answer fails on " + db + ": "},
+      {{"--key", key, "--db", (folder / "missing").string(), ann},
+       "raeval: error: cannot read database file"},
+      {{"--key", key, "--db", db, (folder / "subs" / ".hidden").string()},
+       "raeval: error: the submission folder"},
+      {{"--key", key, "--db", db, ann, ann}, "raeval: error: two submission folders are named"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string_view> views(c.arguments.begin(), c.arguments.end());
+    Outcome outcome;
+    outcome.status = gradeCommand(
+        views, [&](std::string_view text) { outcome.out.append(text); },
+        [&](std::string_view text) { outcome.err.append(text); });
+    EXPECT_EQ(outcome.status, 2) << c.message;
+    EXPECT_TRUE(outcome.err.starts_with(c.message)) << c.message << "\n" << outcome.err;
+    EXPECT_EQ(outcome.out, "") << c.message;
+  }
+}
+
+TEST(GradeKey, ReadsPointsExactlyAndOrdersQuestionsAsNumbersCount) {
+  for (const auto& [text, points] : std::vector<std::pair<std::string, std::string>>{
+           {"2", "2"}, {"0.5", "0.5"}, {"1.250", "1.25"}, {"007", "7"}, {"0.000001", "0.000001"}}) {
+    ASSERT_TRUE(Points::read(text)) << text;
+    EXPECT_EQ(Points::read(text)->text(), points);
+  }
+  for (const std::string bad : {"", "-1", "1.", ".5", "1e3", "0.0000001", "two", "1,5"}) {
+    EXPECT_FALSE(Points::read(bad)) << bad;
+  }
+  EXPECT_EQ((*Points::read("0.1") + *Points::read("0.2")).text(), "0.3");
+
+  const TemporaryFolder folder;
+  for (const std::string name : {"q10", "q2", "q1", "a", "notes.txt"}) {
+    writeAll(folder / (name + ".ra"), "R\n");
+  }
+  std::vector<std::string> names;
+  for (const Question& question : readKey(folder.get().string())) {
+    names.push_back(question.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "notes.txt", "q1", "q2", "q10"}));
+}
+
+TEST_F(Grade, IsTheSubcommandThatAFirstArgumentGradeNames) {
+  const Outcome outcome =
+      runRaeval(folder, "grade --key key --db db --format csv --timeout 0.5 subs/ann subs/ben");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(outcome.out.starts_with("student,question,status,points,detail\nann,q1,ok,2,\n"))
+      << outcome.out;
+  const Outcome help = runRaeval(folder, "grade --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, std::string(GRADE_USAGE));
+}
+
+}  // namespace
+}  // namespace raeval
