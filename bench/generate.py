@@ -237,6 +237,55 @@ def diff_shrink(root):
     return ["diff-shrink"]
 
 
+GRADE_QUESTIONS = [
+    ("select(R, GT(c, 50))", "select(R, GTE(c, 50))"),
+    ("project(R, b)", "project(select(R, GT(a, 5)), b)"),
+    ("minus(project(R, a), project(S, a))", "minus(project(S, a), project(R, a))"),
+    ("union(project(R, a), project(S, a))", "project(R, a)"),
+    ("project(select(product(select(R, LT(a, 20)), rename(select(S, LT(a, 200)), T(sa, d))), EQ(a, sa)), b, d)",
+     "project(select(product(select(R, LT(a, 20)), rename(select(S, LT(a, 200)), T(sa, d))), NEQ(a, sa)), b, d)"),
+    ("select(R, AND(GT(c, 10), LT(c, 60)))", "select(R, OR(GT(c, 10), LT(c, 60)))"),
+    ("project(select(R, OR(EQ(c, 1), EQ(c, 2))), a)", "project(select(R, EQ(c, 1)), a)"),
+    ("rename(project(S, d), X(name))", "project(S, d)"),
+    ("minus(project(S, a), minus(project(S, a), project(R, a)))", "project(S, a)"),
+    ("select(S, NEQ(d, w1))", "select(S, EQ(d, w1))"),
+]
+
+
+def grade_class(root):
+    """A class of 200 students answering 10 questions, graded over 3
+    databases: most answers right, some wrong, a few that do not parse or
+    are missing."""
+    rng = random.Random(20261218)
+    folder = os.path.join(root, "grade-class")
+    os.makedirs(os.path.join(folder, "key"), exist_ok=True)
+    for q, (model, _) in enumerate(GRADE_QUESTIONS, 1):
+        with open(os.path.join(folder, "key", f"q{q}.ra"), "w") as out:
+            out.write(model + "\n")
+    for d in range(1, 4):
+        with open(os.path.join(folder, f"db{d}.db"), "w") as out:
+            out.write("R(a int, b char(8), c int)\n")
+            out.writelines(f"{rng.randrange(1000)},w{rng.randrange(300)},{rng.randrange(100)}\n"
+                           for _ in range(2000))
+            out.write("\nS(a int, d char(8))\n")
+            out.writelines(f"{rng.randrange(1000)},w{rng.randrange(50)}\n" for _ in range(500))
+    for student in range(200):
+        answers = os.path.join(folder, "subs", f"s{student:03d}")
+        os.makedirs(answers, exist_ok=True)
+        for q, (model, wrong) in enumerate(GRADE_QUESTIONS, 1):
+            roll = rng.random()
+            if roll < 0.05:
+                continue  # missing
+            answer = model if roll < 0.65 else wrong if roll < 0.95 else model[:-1]
+            # Written as students write: the blanks after commas vary, so
+            # that hardly two answers are the same text.
+            answer = "".join(c + (" " * rng.randrange(3) if c == "," else "")
+                             for c in answer.replace(", ", ","))
+            with open(os.path.join(answers, f"q{q}.ra"), "w") as out:
+                out.write(answer + "\n")
+    return ["grade-class"]
+
+
 def scale(root):
     """names-50 names the 50 relations at the end of a 450 MiB database,
     names-1 one of them; bare-1GB names a small relation after 1 GiB."""
@@ -269,6 +318,8 @@ def main():
             print(workload.name)
     if chosen("diff-shrink"):
         print(*diff_shrink(options.out))
+    if chosen("grade-class"):
+        print(*grade_class(options.out))
     if wanted & {"names-50", "names-1", "bare-1GB"} or not wanted:
         print(*scale(options.out), sep="\n")
 

@@ -103,6 +103,25 @@ def diff_workload(raeval, folder, runs):
     return seconds, shrinking, rows
 
 
+# raeval grade on a class of 200 students, 10 questions and 3 databases: at
+# least this many times faster than a shell loop that runs raeval --query
+# once for each answer and database.
+GRADE_TARGET = 10
+
+
+def grade_workload(raeval, folder, runs):
+    """The median time of raeval grade on the class, and the time of the
+    shell loop, run once: it takes half a minute."""
+    databases = "--db db1.db --db db2.db --db db3.db"
+    (grade_time,) = timed([f"{raeval} grade --key key {databases} subs/* > grade.out"], folder,
+                          runs)
+    loop = (f"for s in subs/*; do for q in key/*.ra; do a=$(head -n 1 $s/${{q#key/}} 2>/dev/null)"
+            f" || continue; for d in db1.db db2.db db3.db; do {raeval} --query \"$a\" $d - "
+            f">/dev/null 2>&1; done; done; done")
+    (loop_time,) = timed([loop], folder, 1, warmup=0)
+    return grade_time, loop_time
+
+
 # The workloads of a large database, which only cat is measured against:
 # at most this many times cat; names-50 at most 1.2 times names-1.
 SCALE_TARGETS = {"bare-1GB": 1.5, "load-20MB": 1.5}
@@ -186,14 +205,18 @@ def main():
     failed = False
     large = {}
     diffs = {}
+    grades = {}
     for name in names:
         folder = os.path.join(out, name)
-        database = os.path.join(folder, "database.db")
-        size = os.path.getsize(database)
-        result = os.path.join(folder, "raeval.out")
+        if os.path.isdir(os.path.join(folder, "key")):
+            grades[name] = grade_workload(raeval, folder, options.runs)
+            continue
         if os.path.exists(os.path.join(folder, "expected.ra")):
             diffs[name] = diff_workload(raeval, folder, options.runs)
             continue
+        database = os.path.join(folder, "database.db")
+        size = os.path.getsize(database)
+        result = os.path.join(folder, "raeval.out")
         if not os.path.exists(os.path.join(folder, "query.sql")):
             raeval_time, cat_time = timed([f"{raeval} database.db raeval.out",
                                            "cat database.db > cat.out"], folder, options.runs)
@@ -228,6 +251,12 @@ def main():
         print(f"\n{name}: {seconds * 1000:.0f} ms; {shrinking}; "
               f"counterexample rows: {rows} (target {met})")
         failed |= seconds > DIFF_TARGET
+    for name, (grade_time, loop_time) in grades.items():
+        ratio = loop_time / grade_time
+        met = "met" if ratio >= GRADE_TARGET else f"< {GRADE_TARGET}x"
+        print(f"\n{name}: raeval grade {grade_time * 1000:.0f} ms; shell loop of raeval --query "
+              f"{loop_time:.1f} s; {ratio:.0f}x faster (target {met})")
+        failed |= ratio < GRADE_TARGET
     first, second, limit = SAME_PASS
     if first in large and second in large:
         ratio = large[first][0] / large[second][0]

@@ -93,6 +93,25 @@ void differInOrder(const Relation::Sorted& sorted, std::uint32_t rowsOfExpected,
   }
 }
 
+// Whether the two results hold equal rows in the same order: then they are
+// the same however they are compared, found without sorting them. An
+// answer mostly gives the rows of the answer it is checked against, in
+// their order, as a query written alike does.
+bool sameRowsInOrder(const Relation& expected, const Relation& actual) {
+  const std::size_t rows = expected.getN();
+  if (actual.getN() != rows) {
+    return false;
+  }
+  const Relation both = Relation::concatenate(Relation(expected), Relation(actual));
+  for (std::size_t row = 0; row < rows; ++row) {
+    Relation::Reader fields(both, row);
+    if (!both.sameTexts(fields, rows + row)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 Difference differenceOf(const Relation& expected, const Relation& actual,
@@ -100,6 +119,9 @@ Difference differenceOf(const Relation& expected, const Relation& actual,
   Difference difference;
   if (!sameColumns(expected.getColumns(), actual.getColumns(), matching.names)) {
     difference.columns = true;
+    return difference;
+  }
+  if (sameRowsInOrder(expected, actual)) {
     return difference;
   }
   const Relation::Sorted sorted = sortedTogether(expected, actual);

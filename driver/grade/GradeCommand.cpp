@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -161,48 +162,58 @@ std::vector<Submission> submissionsOf(const GradeRequest& request, const Course&
   return submissions;
 }
 
-// Grades every answer given, in workers; the others are graded as they
+// Grades every answer given, in workers, each text once for its question:
+// answers written alike are graded alike. The others are graded as they
 // stand (missing, or a file that is not read).
 std::vector<std::vector<Grade>> gradesOf(const GradeRequest& request, const Course& course,
                                          const std::vector<Submission>& submissions) {
   std::vector<std::vector<Grade>> grades(submissions.size());
   struct Job {
-    std::size_t student;
     std::size_t question;
+    const std::string* answer;
   };
   std::vector<Job> jobs;
+  std::map<std::pair<std::size_t, std::string_view>, std::size_t> jobOf;
+  std::vector<std::vector<std::size_t>> jobOfAnswer(submissions.size());
   for (std::size_t s = 0; s < submissions.size(); ++s) {
     for (std::size_t q = 0; q < course.questions.size(); ++q) {
       const Answer& answer = submissions[s].answers[q];
+      grades[s].emplace_back();
+      jobOfAnswer[s].push_back(jobs.size());
       if (answer.kind == Answer::Kind::Missing) {
-        grades[s].push_back({Status::Missing, "no file " + course.questions[q].fileName, {}});
+        grades[s].back() = {Status::Missing, "no file " + course.questions[q].fileName, {}};
       } else if (answer.kind == Answer::Kind::Unreadable) {
-        grades[s].push_back({Status::Error, answer.text, {}});
+        grades[s].back() = {Status::Error, answer.text, {}};
+      } else if (const auto [known, added] = jobOf.try_emplace({q, answer.text}, jobs.size());
+                 added) {
+        jobs.push_back({q, &answer.text});
       } else {
-        grades[s].emplace_back();
-        jobs.push_back({s, q});
+        jobOfAnswer[s].back() = known->second;
       }
     }
   }
   const std::vector<JobOutcome> outcomes = runInWorkers(
       jobs.size(), request.workers, [&](std::size_t job, const std::function<void()>& evaluating) {
-        const Job& which = jobs[job];
-        return gradeAnswer(course, which.question,
-                           submissions[which.student].answers[which.question].text, evaluating)
-            .serialized();
+        return gradeAnswer(course, jobs[job].question, *jobs[job].answer, evaluating).serialized();
       });
-  for (std::size_t job = 0; job < jobs.size(); ++job) {
-    Grade& grade = grades[jobs[job].student][jobs[job].question];
-    switch (outcomes[job].end) {
-      case JobOutcome::End::Done:
-        grade = Grade::deserialized(outcomes[job].result);
-        break;
-      case JobOutcome::End::TimedOut:
-        grade = {Status::Limit, "an evaluation took more than the time limit", {}};
-        break;
-      case JobOutcome::End::Died:
-        grade = {Status::Limit, "its evaluation ran out of memory or ended abnormally", {}};
-        break;
+  for (std::size_t s = 0; s < submissions.size(); ++s) {
+    for (std::size_t q = 0; q < course.questions.size(); ++q) {
+      if (submissions[s].answers[q].kind != Answer::Kind::Given) {
+        continue;
+      }
+      const JobOutcome& outcome = outcomes[jobOfAnswer[s][q]];
+      switch (outcome.end) {
+        case JobOutcome::End::Done:
+          grades[s][q] = Grade::deserialized(outcome.result);
+          break;
+        case JobOutcome::End::TimedOut:
+          grades[s][q] = {Status::Limit, "an evaluation took more than the time limit", {}};
+          break;
+        case JobOutcome::End::Died:
+          grades[s][q] = {
+              Status::Limit, "its evaluation ran out of memory or ended abnormally", {}};
+          break;
+      }
     }
   }
   return grades;
