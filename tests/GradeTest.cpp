@@ -184,6 +184,35 @@ TEST_F(Grade, GivesEveryAnswerItsStatusAndPointsInEachFormat) {
   EXPECT_NE(text.find("q2       | 0.5    | 1 of 4\n"), std::string::npos) << text;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ADDRESS_SANITIZER = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool ADDRESS_SANITIZER = true;
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+
+TEST_F(Grade, AnAnswerPastTheMemoryLimitIsALimitAndTheOthersGoOn) {
+  if (ADDRESS_SANITIZER) {
+    GTEST_SKIP() << "AddressSanitizer's shadow memory passes any limit on a worker's memory";
+  }
+  // A union of 100 million rows sorts them: far more than 256 MB.
+  answers("ann", {{"q1", "union(product(Big, Big), R)"}});
+  const Outcome outcome =
+      grade({"--format", "csv", "--memory", "256", "--row-limit", "100000000", "--jobs", "1"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const Table rows = readCsv(outcome.out);
+  ASSERT_GT(rows.size(), 3u);
+  EXPECT_EQ(rows[1][1], "q1");
+  EXPECT_EQ(rows[1][2], "limit") << rows[1][4];
+  EXPECT_EQ(rows[2][2], "ok");
+  EXPECT_EQ(rows[4][2], "wrong");
+}
+
 TEST_F(Grade, WritesFeedbackForEachAnswerThatIsNotOkAndNeverReadsThroughALink) {
   const Outcome outcome = grade({"--feedback", (folder / "feedback").string()});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
