@@ -212,6 +212,14 @@ constexpr std::array<Keyword<Comparison>, 6> keywords{{
 
 }  // namespace
 
+std::vector<std::string_view> comparisonKeywords() {
+  std::vector<std::string_view> words;
+  for (const auto& keyword : keywords) {
+    words.push_back(keyword.word);
+  }
+  return words;
+}
+
 bool isComparisonKeyword(std::string_view word) {
   return findKeyword(keywords, word) != nullptr;
 }

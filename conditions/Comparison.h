@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "conditions/Term.h"
 #include "driver/ParseContext.h"
 #include "store/messages/Diagnostics.h"
-#include "conditions/Term.h"
 
 namespace raeval {
 
@@ -42,7 +42,9 @@ void compConstructor(std::string_view arguments, std::string_view& left, std::st
 class TermComparison : public Comparison {
  public:
   void prepare(const Columns& columns, Warnings& warnings) override;
-  bool getValue(const Row& row) const override { return holds(left.textIn(row), right.textIn(row)); }
+  bool getValue(const Row& row) const override {
+    return holds(left.textIn(row), right.textIn(row));
+  }
   // Each row's terms read as one field each, not through a reader of the
   // row: a select of one comparison at each level of a deep query spent
   // more on the reader than on the test.
@@ -206,5 +208,7 @@ std::unique_ptr<Comparison> compCreate(std::string_view text, ParseContext& cont
 
 // Whether `word` is one of the six comparison keywords.
 bool isComparisonKeyword(std::string_view word);
+// The comparisons' keywords, for completion.
+std::vector<std::string_view> comparisonKeywords();
 
 }  // namespace raeval

@@ -40,6 +40,14 @@ constexpr std::array<Keyword<Condition>, 3> keywords{{
 
 }  // namespace
 
+std::vector<std::string_view> connectiveKeywords() {
+  std::vector<std::string_view> words;
+  for (const auto& keyword : keywords) {
+    words.push_back(keyword.word);
+  }
+  return words;
+}
+
 bool isConnectiveKeyword(std::string_view word) {
   return findKeyword(keywords, word) != nullptr;
 }

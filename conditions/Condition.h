@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "conditions/Comparison.h"
+#include "conditions/Term.h"
 #include "driver/ParseContext.h"
 #include "store/messages/Diagnostics.h"
-#include "conditions/Term.h"
 
 namespace raeval {
 
@@ -129,5 +129,7 @@ std::unique_ptr<Condition> condCreate(std::string_view text, ParseContext& conte
 
 // Whether `word` is one of the three connective keywords.
 bool isConnectiveKeyword(std::string_view word);
+// The connectives' keywords, for completion.
+std::vector<std::string_view> connectiveKeywords();
 
 }  // namespace raeval

@@ -135,6 +135,14 @@ std::optional<Error> missingParenthesis(std::string_view text) {
   return std::nullopt;
 }
 
+std::vector<std::string_view> operatorKeywords() {
+  std::vector<std::string_view> words;
+  for (const Operator& op : operators) {
+    words.push_back(op.word);
+  }
+  return words;
+}
+
 bool isOperatorKeyword(std::string_view word) {
   return findKeyword(operators, word) != nullptr;
 }

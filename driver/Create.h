@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "driver/Expression.h"
 #include "driver/ParseContext.h"
@@ -21,6 +22,8 @@ std::optional<Error> missingParenthesis(std::string_view text);
 
 // Whether `word` is an operator's keyword: select, project, ...
 bool isOperatorKeyword(std::string_view word);
+// The operators' keywords, for completion.
+std::vector<std::string_view> operatorKeywords();
 
 // Whether a line begins as a query does: an operator, optional blanks and
 // "(". Meant for the lines around the query line.

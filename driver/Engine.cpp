@@ -72,31 +72,35 @@ Error Failure::in(std::string_view query, std::string_view prefix) const {
   return Error(text, query.substr(offset, length));
 }
 
-void Engine::loadFrom(Source& source, Warnings& warnings, Limits limits) {
+std::vector<std::string> Engine::loadFrom(Source& source, Warnings& warnings, Limits limits) {
   Database database(source, warnings, Database::FirstLine::QueryOrHeader, limits);
   const std::vector<std::string> names = database.blockNames();
   for (const std::string& name : names) {
     database.want(name, name);
   }
   database.readWanted();
+  std::vector<std::string> loaded;
   for (const std::string& name : names) {
     if (std::optional<Relation> relation = database.relation(name)) {
       hold(name, *std::move(relation));
+      loaded.push_back(name);
     }
   }
+  return loaded;
 }
 
-void Engine::loadText(std::string text, Warnings& warnings, Limits limits) {
+std::vector<std::string> Engine::loadText(std::string text, Warnings& warnings, Limits limits) {
   // The blocks read keep the text for as long as any relation reads them.
   auto kept = std::make_shared<const std::string>(std::move(text));
   TextSource source(*kept, kept);
-  loadFrom(source, warnings, limits);
+  return loadFrom(source, warnings, limits);
 }
 
-void Engine::loadFile(const std::string& path, Warnings& warnings, Limits limits) {
+std::vector<std::string> Engine::loadFile(const std::string& path, Warnings& warnings,
+                                          Limits limits) {
   // Read whole rather than mapped: what the engine holds must not change
   // when the file is edited after loading.
-  loadText(readFile(path), warnings, limits);
+  return loadText(readFile(path), warnings, limits);
 }
 
 void Engine::hold(std::string name, Relation relation) {

@@ -65,11 +65,13 @@ class Engine {
   // after line 1 or after an empty line) is read as the program reads it.
   // Line 1 is a query, and is passed over, unless it has the form of a
   // header line: then it begins a relation. A relation already held under
-  // a name is replaced. An Error when a block passes `limits` or its header
-  // line is malformed; warnings about the data lines go to `warnings`.
-  void loadText(std::string text, Warnings& warnings, Limits limits = {});
+  // a name is replaced. The names of the relations read, in their order. An
+  // Error when a block passes `limits` or its header line is malformed;
+  // warnings about the data lines go to `warnings`.
+  std::vector<std::string> loadText(std::string text, Warnings& warnings, Limits limits = {});
   // The same for the database file at `path`, read where it lies.
-  void loadFile(const std::string& path, Warnings& warnings, Limits limits = {});
+  std::vector<std::string> loadFile(const std::string& path, Warnings& warnings,
+                                    Limits limits = {});
 
   // Holds `relation` as `name`, replacing any relation of that name.
   void hold(std::string name, Relation relation);
@@ -86,7 +88,7 @@ class Engine {
   Evaluation evaluate(std::string_view query, const Options& options = {}) const;
 
  private:
-  void loadFrom(Source& source, Warnings& warnings, Limits limits);
+  std::vector<std::string> loadFrom(Source& source, Warnings& warnings, Limits limits);
 
   std::map<std::string, Relation, std::less<>> held;
 };

@@ -11,6 +11,7 @@
 #include "driver/Run.h"
 #include "driver/diff/DiffCommand.h"
 #include "driver/grade/GradeCommand.h"
+#include "driver/shell/ShellCommand.h"
 #include "store/files/Files.h"
 #include "store/messages/Diagnostics.h"
 #include "store/table/Text.h"
@@ -25,12 +26,13 @@ constexpr std::string_view USAGE =
     "       raeval --explain [OPTIONS] DATABASE [RESULT]\n"
     "       raeval diff [OPTIONS] EXPECTED ACTUAL   (raeval diff --help)\n"
     "       raeval grade [OPTIONS] --key KEYDIR --db DATABASE... SUBMISSION...\n"
+    "       raeval shell [OPTIONS] [DATABASE...]\n"
     "\n"
     "Evaluates the relational-algebra query on the first line of DATABASE and\n"
     "writes RESULT: a copy of DATABASE followed by the result relation.\n"
     "RESULT - writes it to standard output; DATABASE - reads standard input.\n"
-    "A first argument diff or grade names a subcommand (see its --help):\n"
-    "write a database file of such a name ./diff or ./grade.\n"
+    "A first argument diff, grade or shell names a subcommand (see its --help):\n"
+    "write a database file of such a name ./diff, ./grade or ./shell.\n"
     "\n"
     "Options (before DATABASE):\n"
     "  --explain      print the query's tree: each node's columns, row count\n"
@@ -245,6 +247,9 @@ int main(int argc, char** argv) {
   if (!arguments.empty() && arguments[0] == "diff") {
     return raeval::diffCommand({arguments.begin() + 1, arguments.end()}, toStandardOutput,
                                toStandardError);
+  }
+  if (!arguments.empty() && arguments[0] == "shell") {
+    return raeval::shellCommand({arguments.begin() + 1, arguments.end()});
   }
   if (!arguments.empty() && arguments[0] == "grade") {
     return raeval::gradeCommand({arguments.begin() + 1, arguments.end()}, toStandardOutput,

@@ -1,0 +1,263 @@
+#include "driver/shell/Session.h"
+
+#include <algorithm>
+#include <set>
+
+#include "conditions/Comparison.h"
+#include "conditions/Condition.h"
+#include "driver/Create.h"
+#include "store/files/Files.h"
+#include "store/messages/Diagnostics.h"
+#include "store/messages/Error.h"
+#include "store/table/Text.h"
+
+namespace raeval {
+
+const std::string_view Session::HELP =
+    "Statements (a statement goes on over lines while a parenthesis is open):\n"
+    "  QUERY            evaluate it and show the result\n"
+    "  NAME = QUERY     evaluate it and keep the result as relation NAME\n"
+    "  \\d               list the relations: name, columns, rows\n"
+    "  \\d NAME          show relation NAME and its first rows\n"
+    "  \\explain QUERY   show each step of the query's evaluation\n"
+    "  \\format FORMAT   show results as table, db, csv, tsv, json, markdown or latex\n"
+    "  \\save FILE       write a database file of the relations held, its first\n"
+    "                   line the last query that succeeded\n"
+    "  \\read FILE       hold the relations of a database file too\n"
+    "  \\help            show this text\n"
+    "  \\q               end the session (so does Ctrl-D)\n";
+
+namespace {
+
+// Rows \d NAME shows.
+constexpr std::size_t ROWS_SHOWN = 10;
+
+// A relation's name: what a header line or NAME = QUERY may give.
+bool isRelationName(std::string_view name) {
+  return !name.empty() && name.find_first_of(" ,()=\\\t") == std::string_view::npos;
+}
+
+std::string blockOf(const Relation& relation, Format format) {
+  std::string text;
+  writeRelation(relation, format, [&](std::string_view piece) { text.append(piece); });
+  return text;
+}
+
+}  // namespace
+
+Session::Session(Sink out, Sink err, Options options)
+    : out(std::move(out)), err(std::move(err)), options(std::move(options)) {
+}
+
+void Session::read(const std::string& path) {
+  const std::set<std::string> before = [&] {
+    std::set<std::string> names;
+    for (const auto& [name, relation] : engine.relations()) {
+      names.insert(name);
+    }
+    return names;
+  }();
+  Warnings warnings;
+  const std::vector<std::string> loaded = engine.loadFile(path, warnings, options.limits);
+  if (options.warnings) {
+    err(describeAll(warnings, {}));
+  }
+  for (const std::string& name : loaded) {
+    if (before.contains(name)) {
+      err("raeval: note: relation " + quote(name) + " of " + quote(path) +
+          " replaces the one held before\n");
+    }
+  }
+}
+
+bool Session::isWhole(std::string_view text) {
+  long depth = 0;
+  for (const char c : text) {
+    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+  }
+  return depth <= 0;
+}
+
+bool Session::run(std::string_view statement) {
+  statement = trim(statement);
+  if (statement.empty()) {
+    return true;
+  }
+  if (statement.starts_with('\\')) {
+    const std::size_t blank = statement.find(' ');
+    return command(
+        statement.substr(1, blank == std::string_view::npos ? blank : blank - 1),
+        blank == std::string_view::npos ? std::string_view() : trim(statement.substr(blank)));
+  }
+  // NAME = QUERY: a name, then "=" before any parenthesis.
+  const std::size_t equals = statement.find('=');
+  if (equals != std::string_view::npos && statement.find('(') > equals) {
+    return assign(trim(statement.substr(0, equals)), trim(statement.substr(equals + 1)));
+  }
+  return query(statement);
+}
+
+std::optional<Relation> Session::evaluate(std::string_view text, bool explained) {
+  Options asked = options;
+  asked.explain = explained;
+  Evaluation evaluation = engine.evaluate(text, asked);
+  out(evaluation.output);
+  err(evaluation.diagnostics);
+  if (!evaluation.result) {
+    return std::nullopt;
+  }
+  lastQuery = std::string(text);
+  return std::move(evaluation.result);
+}
+
+bool Session::query(std::string_view text) {
+  const std::optional<Relation> result = evaluate(text);
+  if (result) {
+    out(blockOf(*result, format));
+  }
+  return result.has_value();
+}
+
+bool Session::assign(std::string_view name, std::string_view text) {
+  if (!isRelationName(name)) {
+    err(describe(Error("a relation's name holds no blank, comma, parenthesis or \"=\"", name),
+                 name));
+    return false;
+  }
+  std::optional<Relation> result = evaluate(text);
+  if (!result) {
+    return false;
+  }
+  if (engine.relations().contains(name)) {
+    err("raeval: note: " + quote(name) + " replaces the relation of that name held before\n");
+  }
+  out(std::string(name) + definitionsOf(result->getColumns()) + ": " +
+      counted(result->getN(), "row") + "\n");
+  engine.hold(std::string(name), *std::move(result));
+  return true;
+}
+
+bool Session::command(std::string_view name, std::string_view argument) {
+  if (name == "q") {
+    quit = true;
+    return true;
+  }
+  if (name == "help") {
+    out(HELP);
+    return true;
+  }
+  if (name == "d") {
+    return describeRelations(argument);
+  }
+  if (name == "explain") {
+    return explain(argument);
+  }
+  if (name == "format") {
+    const std::optional<Format> named = formatNamed(argument);
+    if (!named) {
+      err("raeval: error: \\format takes one of " + formatNames() + "\n");
+      return false;
+    }
+    format = *named;
+    return true;
+  }
+  if ((name == "save" || name == "read") && argument.empty()) {
+    err("raeval: error: \\" + std::string(name) + " takes a file: \\" + std::string(name) +
+        " FILE\n");
+    return false;
+  }
+  try {
+    if (name == "save") {
+      return save(std::string(argument));
+    }
+    if (name == "read") {
+      read(std::string(argument));
+      return true;
+    }
+  } catch (const Error& error) {
+    err(describe(error));
+    return false;
+  }
+  err("raeval: error: unknown command \\" + std::string(name) + "; \\help lists the commands\n");
+  return false;
+}
+
+bool Session::describeRelations(std::string_view name) {
+  const auto& held = engine.relations();
+  if (name.empty()) {
+    std::vector<const std::pair<const std::string, Relation>*> all;
+    for (const auto& entry : held) {
+      all.push_back(&entry);
+    }
+    out(alignedTable(
+        {Column("name char(1)"), Column("columns char(1)"), Column("rows int")}, all.size(),
+        [&](std::size_t row, std::size_t column) {
+          const auto& [relationName, relation] = *all[row];
+          return column == 0   ? printable(relationName)
+                 : column == 1 ? definitionsOf(relation.getColumns())
+                               : std::to_string(relation.getN());
+        },
+        0));
+    return true;
+  }
+  const auto found = held.find(name);
+  if (found == held.end()) {
+    std::vector<std::string> names;
+    for (const auto& [heldName, relation] : held) {
+      names.push_back(heldName);
+    }
+    err("raeval: error: no relation " + quote(name) + " is held" + didYouMean(name, names) +
+        "; \\d lists them\n");
+    return false;
+  }
+  Relation first(found->second);
+  std::vector<std::uint32_t> rows;
+  for (std::uint32_t row = 0; row < std::min<std::size_t>(ROWS_SHOWN, first.getN()); ++row) {
+    rows.push_back(row);
+  }
+  first.keepRows(rows);
+  out(std::string(name) + definitionsOf(first.getColumns()) + ": " +
+      counted(found->second.getN(), "row") +
+      (found->second.getN() > ROWS_SHOWN ? ", the first " + std::to_string(ROWS_SHOWN) : "") +
+      "\n" + blockOf(first, Format::Table));
+  return true;
+}
+
+bool Session::explain(std::string_view text) {
+  if (text.empty()) {
+    err("raeval: error: \\explain takes a query: \\explain project(R, a)\n");
+    return false;
+  }
+  return evaluate(text, true).has_value();
+}
+
+bool Session::save(const std::string& path) {
+  if (!lastQuery) {
+    err("raeval: error: no query has succeeded yet: the saved file's first line would have "
+        "none\n");
+    return false;
+  }
+  OutputFile file(path);
+  file.write(*lastQuery + "\n");
+  for (const auto& [name, relation] : engine.relations()) {
+    file.write(blockOf(relation, Format::Db) + "\n");
+  }
+  file.commit();
+  return true;
+}
+
+std::vector<std::string> Session::words() const {
+  std::set<std::string> words;
+  for (const auto& keywords : {operatorKeywords(), connectiveKeywords(), comparisonKeywords()}) {
+    words.insert(keywords.begin(), keywords.end());
+  }
+  for (const auto& [name, relation] : engine.relations()) {
+    words.insert(name);
+    for (const Column& column : relation.getColumns()) {
+      words.insert(column.getName());
+    }
+  }
+  return {words.begin(), words.end()};
+}
+
+}  // namespace raeval

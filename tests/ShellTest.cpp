@@ -1,0 +1,215 @@
+// raeval shell: scripts piped through it, and a session on a terminal.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "Process.h"
+#include "driver/shell/LineInput.h"
+
+namespace raeval {
+namespace {
+
+using namespace raeval::testing;
+namespace fs = std::filesystem;
+
+const std::string SAILORS =
+    "Sailors(sid int, sname char(10))\n22,Dustin\n31,Lubber\n58,Rusty\n\n"
+    "Reserves(sid int, bid int)\n22,101\n22,102\n31,102\n58,103\n\n"
+    "Boats(bid int, color char(8))\n101,red\n102,green\n103,red\n";
+
+class Shell : public ::testing::Test {
+ protected:
+  void SetUp() override { writeAll(folder / "sailors.db", SAILORS); }
+
+  // Runs the shell over sailors.db with `script` on standard input.
+  Outcome script(const std::string& text, const std::string& databases = "sailors.db") {
+    writeAll(folder / "script.ra", text);
+    return runRaeval(folder, "shell " + databases + " < script.ra");
+  }
+
+  TemporaryFolder folder;
+};
+
+TEST_F(Shell, RunsNamedStepsOverLinesAndReusesThem) {
+  // Sailors who reserved both a red and a green boat, step by step.
+  const Outcome outcome = script(
+      "RedBoats = project(select(Boats, EQ(color, red)), bid)\n"
+      "Red = project(select(product(Reserves, rename(RedBoats, B(b))),\n"
+      "                     EQ(bid, b)),\n"
+      "              sid)\n"
+      "Green = project(select(product(Reserves, rename(select(Boats, EQ(color, green)), "
+      "B(b, c))), EQ(bid, b)), sid)\n"
+      "minus(Red, minus(Red, Green))\n");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out,
+            "RedBoats(bid int): 2 rows\n"
+            "Red(sid int): 2 rows\n"
+            "Green(sid int): 2 rows\n"
+            "sid\n---\n22\n(1 row)\n");
+}
+
+TEST_F(Shell, RunsEachCommand) {
+  writeAll(folder / "more.db", "Boats(bid int, color char(8))\n104,blue\n\nExtra(x int)\n1\n");
+  const Outcome outcome = script(
+      "\\d\n"
+      "\\d Boats\n"
+      "\\format csv\n"
+      "select(Boats, EQ(color, red))\n"
+      "\\explain project(Boats, color)\n"
+      "\\read more.db\n"
+      "\\format table\n"
+      "Boats\n"
+      "\\save saved.db\n"
+      "\\help\n"
+      "\\q\n"
+      "Boats\n");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  const std::string& out = outcome.out;
+  EXPECT_TRUE(
+      out.starts_with("name     | columns                   | rows\n"
+                      "---------+---------------------------+-----\n"
+                      "Boats    | (bid int, color char(8))  | 3\n"))
+      << out;
+  EXPECT_NE(out.find("Boats(bid int, color char(8)): 3 rows\nbid | color\n"), std::string::npos);
+  EXPECT_NE(out.find("\nbid,color\n101,red\n103,red\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nproject(…, color)"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nbid | color\n----+------\n104 | blue\n(1 row)\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\\explain QUERY"), std::string::npos) << out;
+  // \q ends the session: the statement after it is not run.
+  EXPECT_TRUE(out.ends_with("\\q               end the session (so does Ctrl-D)\n")) << out;
+  EXPECT_EQ(outcome.err,
+            "raeval: note: relation \"Boats\" of \"more.db\" replaces the one held before\n");
+  // The saved file runs as a database: its first line the last query.
+  const Outcome saved = runRaeval(folder, "saved.db -");
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_TRUE(saved.out.starts_with("Boats\n")) << saved.out;
+  EXPECT_TRUE(saved.out.ends_with("\n\n(bid int, color char(8))\n104,blue\n\n")) << saved.out;
+}
+
+TEST_F(Shell, GoesOnAfterErrorsAndExitsWith1WhenAStatementFailed) {
+  const Outcome outcome = script(
+      "project(Sailor, sid)\n"
+      "\\d Nothing\n"
+      "\\format xml\n"
+      "\\bogus\n"
+      "X = project(Sailors, nosuch)\n"
+      "Sailors = project(Sailors, sid)\n"
+      "select(Sailors, FOO(sid, 1))\n"
+      "Sailors\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out,
+            "Sailors(sid int): 3 rows\n"
+            "SYNTAX ERROR! - unknown comparison: \"FOO(sid, 1)\"\n"
+            "sid\n---\n(0 rows)\n"
+            "sid\n---\n22\n31\n58\n(3 rows)\n");
+  const std::string& err = outcome.err;
+  EXPECT_NE(err.find("raeval: error: relation \"Sailor\" is not in the database file; did you "
+                     "mean \"Sailors\"?\n  project(Sailor, sid)\n          ^^^^^^\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("raeval: error: no relation \"Nothing\" is held"), std::string::npos);
+  EXPECT_NE(err.find("raeval: error: \\format takes one of"), std::string::npos);
+  EXPECT_NE(err.find("raeval: error: unknown command \\bogus"), std::string::npos);
+  EXPECT_NE(err.find("raeval: note: \"Sailors\" replaces the relation"), std::string::npos);
+
+  EXPECT_EQ(script("Sailors\n").status, 0);
+  const Outcome unreadable = script("Sailors\n", "sailors.db missing.db");
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_TRUE(unreadable.err.starts_with("raeval: error: cannot read database file \"missing.db\""))
+      << unreadable.err;
+  EXPECT_EQ(unreadable.out, "");
+}
+
+// A session on a pseudo-terminal: what it prints, up to `until` or a few
+// seconds, with `keys` typed once the prompt shows.
+class Terminal {
+ public:
+  Terminal(const TemporaryFolder& folder) {
+    pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
+      unsetenv("RAEVAL_HISTORY");
+      if (chdir(folder.get().c_str()) != 0) {
+        _exit(127);
+      }
+      execl(RAEVAL_BINARY, RAEVAL_BINARY, "shell", "sailors.db", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Terminal() {
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  std::string readUntil(const std::string& until) {
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{master, POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) {
+        continue;
+      }
+      char bytes[4096];
+      const ssize_t count = read(master, bytes, sizeof bytes);
+      if (count <= 0) {
+        break;
+      }
+      seen.append(bytes, static_cast<std::size_t>(count));
+    }
+    return seen;
+  }
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+ private:
+  int master = -1;
+  pid_t pid = -1;
+};
+
+TEST_F(Shell, PromptsOnATerminalAndKeepsItsHistoryBetweenSessions) {
+  {
+    Terminal terminal(folder);
+    EXPECT_NE(terminal.readUntil("raeval> ").find("raeval> "), std::string::npos);
+    // Ctrl-C abandons the statement being typed, open over two lines.
+    terminal.type("select(Boats,\r");
+    terminal.readUntil("...> ");
+    terminal.type("EQ(\x03");
+    EXPECT_NE(terminal.readUntil("raeval> ").find("raeval> "), std::string::npos);
+    terminal.type("project(Boats,\r");
+    EXPECT_NE(terminal.readUntil("...> ").find("   ...> "), std::string::npos);
+    terminal.type(" color)\r");
+    const std::string shown = terminal.readUntil("(2 rows)");
+    EXPECT_NE(shown.find("green"), std::string::npos) << shown;
+    terminal.type("\\q\r");
+    terminal.readUntil("never");
+  }
+  if (!editsLines()) {
+    GTEST_SKIP() << "a build without libedit keeps no history";
+  }
+  const std::string history = readAll(folder / "state" / "raeval" / "history");
+  EXPECT_NE(history.find("color)"), std::string::npos) << history;
+  Terminal again(folder);
+  again.readUntil("raeval> ");
+  again.type("\x1b[A\x1b[A\r");  // the statement before \q, from the history
+  const std::string shown = again.readUntil("(2 rows)");
+  EXPECT_NE(shown.find("(2 rows)"), std::string::npos) << shown;
+  again.type("\x04");  // Ctrl-D ends the session
+  again.readUntil("never");
+}
+
+}  // namespace
+}  // namespace raeval
