@@ -9,11 +9,11 @@ namespace raeval {
 
 namespace {
 
-volatile std::sig_atomic_t interruptionRequested = 0;
+volatile std::sig_atomic_t interruptionAsked = 0;
 
 void stopIfInterrupted() {
-  if (interruptionRequested != 0) {
-    interruptionRequested = 0;
+  if (interruptionAsked != 0) {
+    interruptionAsked = 0;
     throw Error("interrupted");
   }
 }
@@ -21,11 +21,15 @@ void stopIfInterrupted() {
 }  // namespace
 
 void requestInterruption() {
-  interruptionRequested = 1;
+  interruptionAsked = 1;
 }
 
 void clearInterruption() {
-  interruptionRequested = 0;
+  interruptionAsked = 0;
+}
+
+bool interruptionRequested() {
+  return interruptionAsked != 0;
 }
 
 Relation Expression::getRelation() const {

@@ -35,6 +35,7 @@ class Expression {
 // stops the next evaluation, unless cleared first.
 void requestInterruption();
 void clearInterruption();
+bool interruptionRequested();
 
 // The argument text of an operator's call, divided where its first operand
 // ends. The operand becomes a node before the operator's own node is made,

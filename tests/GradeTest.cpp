@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -216,7 +217,7 @@ TEST_F(Grade, AnAnswerPastTheMemoryLimitIsALimitAndTheOthersGoOn) {
 TEST_F(Grade, WritesFeedbackForEachAnswerThatIsNotOkAndNeverReadsThroughALink) {
   const Outcome outcome = grade({"--feedback", (folder / "feedback").string()});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_FALSE(fs::exists(folder / "feedback" / "ann"));
+  EXPECT_TRUE(fs::is_empty(folder / "feedback" / "ann"));  // every answer ok
   const std::string wrong = readAll(folder / "feedback" / "ben" / "q1.txt");
   EXPECT_TRUE(wrong.starts_with("q1: wrong: on " + (folder / "db").string() +
                                 ", 0 rows missing and 1 extra\n"))
@@ -278,6 +279,81 @@ TEST_F(Grade, TroubleExitsWith2AndSaysWhat) {
     EXPECT_TRUE(outcome.err.starts_with(c.message)) << c.message << "\n" << outcome.err;
     EXPECT_EQ(outcome.out, "") << c.message;
   }
+}
+
+// The statuses of the students given, as CSV reads them: student, question
+// and status of each answer.
+std::vector<std::vector<std::string>> statuses(const Outcome& outcome) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::vector<std::string>& row : readCsv(outcome.out)) {
+    rows.push_back({row[0], row[1], row[2]});
+  }
+  return rows;
+}
+
+TEST_F(Grade, ReadsNoHostileSubmissionFileAndGoesOn) {
+  // eve's folder is a link to ann's; fay's answers are a FIFO, a folder and
+  // a file of a byte order mark and a line end.
+  fs::create_directory_symlink(folder / "subs" / "ann", folder / "subs" / "eve");
+  fs::create_directories(folder / "subs" / "fay" / "q2.ra");
+  ASSERT_EQ(mkfifo((folder / "subs" / "fay" / "q1.ra").c_str(), 0600), 0);
+  writeAll(folder / "subs" / "fay" / "q10.ra", "\xEF\xBB\xBF\r\n");
+  std::vector<std::string> arguments = {
+      "--key", (folder / "key").string(), "--db", (folder / "db").string(), "--format", "csv"};
+  for (const std::string student : {"eve", "eve/", "fay"}) {
+    arguments.push_back((folder / "subs").string() + "/" + student);
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    Outcome outcome;
+    outcome.status = gradeCommand(
+        views, [&](std::string_view text) { outcome.out.append(text); },
+        [&](std::string_view text) { outcome.err.append(text); });
+    arguments.pop_back();
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const Table rows = readCsv(outcome.out);
+    ASSERT_EQ(rows.size(), 4u) << student;
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+      EXPECT_EQ(rows[row][2], "error") << student << " " << rows[row][1];
+    }
+    if (student != "fay") {
+      EXPECT_EQ(rows[1][4], "the submission folder is a symbolic link, which is not followed");
+    } else {
+      EXPECT_EQ(rows[1][4], "not a regular file");
+      EXPECT_EQ(rows[2][4], "not a regular file");
+      EXPECT_EQ(rows[3][4], "the query is empty");
+    }
+  }
+}
+
+TEST_F(Grade, FeedbackChangesNoGradeAndGoesOnlyWhereItBelongs) {
+  const std::string feedback = (folder / "feedback").string();
+  const Outcome without = grade({"--format", "csv"});
+  // A file left for an answer that is ok now goes; a link in the way of one
+  // is not written through.
+  fs::create_directories(folder / "feedback" / "ann");
+  writeAll(folder / "feedback" / "ann" / "q1.txt", "q1: wrong\n");
+  fs::create_directories(folder / "feedback" / "ben");
+  writeAll(folder / "elsewhere", "keep\n");
+  fs::create_symlink(folder / "elsewhere", folder / "feedback" / "ben" / "q1.txt");
+  const Outcome with = grade({"--format", "csv", "--feedback", feedback});
+  ASSERT_EQ(with.status, 0) << with.err;
+  EXPECT_EQ(statuses(with), statuses(without));
+  EXPECT_FALSE(fs::exists(folder / "feedback" / "ann" / "q1.txt"));
+  EXPECT_EQ(readAll(folder / "elsewhere"), "keep\n");
+  EXPECT_TRUE(readAll(folder / "feedback" / "ben" / "q1.txt").starts_with("q1: wrong: "));
+
+  // A student's folder that is a link, or a file where the folder should
+  // be, stops the grading before it starts.
+  fs::remove_all(folder / "feedback" / "ben");
+  fs::create_directory_symlink(folder / "subs", folder / "feedback" / "ben");
+  const Outcome linked = grade({"--feedback", feedback});
+  EXPECT_EQ(linked.status, 2);
+  EXPECT_TRUE(linked.err.starts_with("raeval: error: the feedback folder ")) << linked.err;
+  EXPECT_EQ(linked.out, "");
+  writeAll(folder / "file", "");
+  const Outcome blocked = grade({"--feedback", (folder / "file").string()});
+  EXPECT_EQ(blocked.status, 2);
+  EXPECT_TRUE(blocked.err.starts_with("raeval: error: cannot make the feedback folder"))
+      << blocked.err;
 }
 
 TEST(GradeKey, ReadsPointsExactlyAndOrdersQuestionsAsNumbersCount) {

@@ -122,6 +122,19 @@ TEST_F(Shell, GoesOnAfterErrorsAndExitsWith1WhenAStatementFailed) {
   EXPECT_NE(err.find("raeval: error: unknown command \\bogus"), std::string::npos);
   EXPECT_NE(err.find("raeval: note: \"Sailors\" replaces the relation"), std::string::npos);
 
+  // A statement left open ends at a blank line or a command, as an error
+  // at its "(": the statements after it run.
+  const Outcome open = script("project(Boats, bid\n\nBoats\nproject(Boats,\n\\d Boats\n= Boats\n");
+  EXPECT_EQ(open.status, 1);
+  EXPECT_EQ(open.err,
+            "raeval: error: this \"(\" is never closed; add the \")\" that closes it\n"
+            "  project(Boats, bid\n         ^\n"
+            "raeval: error: this \"(\" is never closed; add the \")\" that closes it\n"
+            "  project(Boats,\n         ^\n"
+            "raeval: error: NAME = QUERY needs the name before \"=\"\n");
+  EXPECT_TRUE(open.out.starts_with("bid | color\n")) << open.out;
+  EXPECT_NE(open.out.find("Boats(bid int, color char(8)): 3 rows\n"), std::string::npos);
+
   EXPECT_EQ(script("Sailors\n").status, 0);
   const Outcome unreadable = script("Sailors\n", "sailors.db missing.db");
   EXPECT_EQ(unreadable.status, 1);
@@ -154,10 +167,13 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
+  // What the session prints from the last call on, up to and with `until`
+  // (or all it prints within ten seconds, or until it ends); what follows
+  // is kept for the next call.
   std::string readUntil(const std::string& until) {
-    std::string seen;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (seen.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    while (pending.find(until) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
       pollfd ready{master, POLLIN, 0};
       if (poll(&ready, 1, 100) <= 0) {
         continue;
@@ -167,8 +183,12 @@ class Terminal {
       if (count <= 0) {
         break;
       }
-      seen.append(bytes, static_cast<std::size_t>(count));
+      pending.append(bytes, static_cast<std::size_t>(count));
     }
+    const std::size_t found = pending.find(until);
+    const std::size_t end = found == std::string::npos ? pending.size() : found + until.size();
+    std::string seen = pending.substr(0, end);
+    pending.erase(0, end);
     return seen;
   }
   void type(const std::string& keys) {
@@ -178,6 +198,7 @@ class Terminal {
  private:
   int master = -1;
   pid_t pid = -1;
+  std::string pending;  // printed, and not yet read by readUntil
 };
 
 TEST_F(Shell, PromptsOnATerminalAndKeepsItsHistoryBetweenSessions) {
@@ -194,6 +215,9 @@ TEST_F(Shell, PromptsOnATerminalAndKeepsItsHistoryBetweenSessions) {
     terminal.type(" color)\r");
     const std::string shown = terminal.readUntil("(2 rows)");
     EXPECT_NE(shown.find("green"), std::string::npos) << shown;
+    // Keys are typed once the prompt shows: libedit may drop what comes
+    // before it takes the terminal.
+    terminal.readUntil("raeval> ");
     terminal.type("\\q\r");
     terminal.readUntil("never");
   }
@@ -207,6 +231,7 @@ TEST_F(Shell, PromptsOnATerminalAndKeepsItsHistoryBetweenSessions) {
   again.type("\x1b[A\x1b[A\r");  // the statement before \q, from the history
   const std::string shown = again.readUntil("(2 rows)");
   EXPECT_NE(shown.find("(2 rows)"), std::string::npos) << shown;
+  again.readUntil("raeval> ");
   again.type("\x04");  // Ctrl-D ends the session
   again.readUntil("never");
 }

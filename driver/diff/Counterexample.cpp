@@ -69,13 +69,16 @@ std::vector<std::string> namedByEither(const Evaluation& a, const Evaluation& b)
 
 Counterexample findCounterexample(const LabelledQuery& expected, const LabelledQuery& actual,
                                   const Engine& engine, const std::vector<std::string>& names,
-                                  const Matching& matching, const Options& options, bool verbose) {
+                                  const Matching& matching, const Options& options, bool verbose,
+                                  const std::function<void()>& evaluating) {
   Options quiet = options;
   quiet.warnings = false;
   const Subsets subsets(engine, names);
   const auto differ = [&](const RowsKept& kept) {
     const Engine some = subsets.holding(kept);
+    evaluating();
     const Evaluation a = some.evaluate(expected.query, quiet);
+    evaluating();
     const Evaluation b = some.evaluate(actual.query, quiet);
     return a.result && b.result && !differenceOf(*a.result, *b.result, matching).none();
   };
@@ -103,6 +106,7 @@ Counterexample findCounterexample(const LabelledQuery& expected, const LabelledQ
         "(shrinking stopped after " + evaluations + "; a smaller counterexample may exist)\n";
   }
   for (const LabelledQuery* query : {&expected, &actual}) {
+    evaluating();
     const Evaluation evaluation = smallest.evaluate(query->query, quiet);
     found.report += query->label + " gives:\n" + blockOf(*evaluation.result) + "\n";
   }

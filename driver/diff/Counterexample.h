@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,11 @@ struct Counterexample {
 // compares them; they differ over all of them. Rows are taken away by
 // halves, then one at a time, until taking away any one more makes the
 // results agree, or a budget of evaluations runs out (the report says so).
-// Evaluations are held to `options.limits`.
-Counterexample findCounterexample(const LabelledQuery& expected, const LabelledQuery& actual,
-                                  const Engine& engine, const std::vector<std::string>& names,
-                                  const Matching& matching, const Options& options, bool verbose);
+// Evaluations are held to `options.limits`, and `evaluating` is called as
+// each begins (a grader's worker starts its time then).
+Counterexample findCounterexample(
+    const LabelledQuery& expected, const LabelledQuery& actual, const Engine& engine,
+    const std::vector<std::string>& names, const Matching& matching, const Options& options,
+    bool verbose, const std::function<void()>& evaluating = [] {});
 
 }  // namespace raeval

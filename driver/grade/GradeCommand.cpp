@@ -219,24 +219,45 @@ std::vector<std::vector<Grade>> gradesOf(const GradeRequest& request, const Cour
   return grades;
 }
 
-// DIR/STUDENT/QUESTION.txt for each answer that is not ok.
+// The feedback folder and a folder in it for each student, made before
+// grading so that a folder that cannot be had costs no grading. A student's
+// folder that is a symbolic link is refused: feedback goes under DIR alone.
+void prepareFeedback(const std::string& folder, const std::vector<Submission>& submissions) {
+  namespace fs = std::filesystem;
+  for (const Submission& submission : submissions) {
+    const fs::path student = fs::path(folder) / submission.student;
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(student, error))) {
+      throw Error("the feedback folder " + quote(student.string()) +
+                  " is a symbolic link, which feedback is not written through: remove it");
+    }
+    fs::create_directories(student, error);
+    if (error || !fs::is_directory(fs::symlink_status(student))) {
+      throw Error("cannot make the feedback folder " + quote(student.string()) + ": " +
+                  (error ? error.message() : "a file of that name is in the way"));
+    }
+  }
+}
+
+// DIR/STUDENT/QUESTION.txt for each answer that is not ok; that of an ok
+// answer, left by an earlier grading, goes, as would anything not a
+// regular file in the way.
 void writeFeedback(const std::string& folder, const GradedClass& graded) {
   namespace fs = std::filesystem;
   for (std::size_t s = 0; s < graded.students.size(); ++s) {
     for (std::size_t q = 0; q < graded.questions.size(); ++q) {
       const Grade& grade = graded.grades[s][q];
+      // Both names are plain: the path stays under the folder.
+      const fs::path path =
+          fs::path(folder) / graded.students[s] / (graded.questions[q].name + ".txt");
+      std::error_code error;
+      if (grade.status == Status::Ok || !fs::is_regular_file(fs::symlink_status(path, error))) {
+        fs::remove(path, error);
+      }
       if (grade.status == Status::Ok) {
         continue;
       }
-      // Both names are plain: the path stays under the folder.
-      const fs::path student = fs::path(folder) / graded.students[s];
-      std::error_code error;
-      fs::create_directories(student, error);
-      if (error) {
-        throw Error("cannot make the feedback folder " + quote(student.string()) + ": " +
-                    error.message());
-      }
-      OutputFile file((student / (graded.questions[q].name + ".txt")).string());
+      OutputFile file(path.string());
       file.write(graded.questions[q].name + ": " + std::string(statusName(grade.status)) +
                  (grade.detail.empty() ? "" : ": " + grade.detail) + "\n" +
                  (grade.feedback.empty() ? "" : "\n" + grade.feedback));
@@ -248,14 +269,18 @@ void writeFeedback(const std::string& folder, const GradedClass& graded) {
 int runGrade(const GradeRequest& request, const Sink& out, const Sink& err) {
   const Course course = courseOf(request, err);
   const std::vector<Submission> submissions = submissionsOf(request, course);
+  if (request.feedback) {
+    prepareFeedback(*request.feedback, submissions);
+  }
   GradedClass graded{course.questions, {}, gradesOf(request, course, submissions)};
   for (const Submission& submission : submissions) {
     graded.students.push_back(submission.student);
   }
+  // The report first: it is what the grading was for.
+  out(gradeReport(graded, request.format));
   if (request.feedback) {
     writeFeedback(*request.feedback, graded);
   }
-  out(gradeReport(graded, request.format));
   return GRADED;
 }
 

@@ -107,7 +107,7 @@ std::string diffReport(const Course& course, const Question& question, const std
   const Evaluation modelEvaluation = database.engine.evaluate(question.model, quiet);
   report += findCounterexample({"the model answer", question.model}, {question.fileName, answer},
                                database.engine, namedByEither(modelEvaluation, evaluated),
-                               question.matching, course.options, false)
+                               question.matching, course.options, false, evaluating)
                 .report;
   return report;
 }

@@ -88,19 +88,28 @@ Answer readAnswer(int folder, const std::string& name) {
 
 Submission readSubmission(const std::string& path, const std::vector<Question>& questions) {
   Submission submission;
-  std::filesystem::path folder(path);
-  if (!folder.has_filename()) {
-    folder = folder.parent_path();  // "alice/"
+  std::string folder = path;
+  while (folder.size() > 1 && folder.ends_with('/')) {
+    folder.pop_back();  // "alice/", whose slash would follow a link named alice
   }
-  submission.student = folder.filename().string();
+  submission.student = std::filesystem::path(folder).filename().string();
   if (!isPlainName(submission.student)) {
     throw Error("the submission folder " + quote(path) +
-                " is named by no plain student name: letters, digits, _, -, . and @ alone, "
-                "not begun with . or -");
+                " is named by no plain student name: rename it with letters, digits, _, -, . "
+                "and @ alone, not begun with . or -");
   }
-  const Descriptor opened(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // O_NOFOLLOW: a folder that is a link (to the key, say) is not graded.
+  const Descriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (opened.get() < 0) {
-    throw Error("cannot read the submission folder " + quote(path) + ": " + std::strerror(errno));
+    const int error = errno;
+    struct stat status = {};
+    if (lstat(folder.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+      submission.answers.assign(questions.size(),
+                                unreadable("the submission folder is a symbolic link, which is "
+                                           "not followed"));
+      return submission;
+    }
+    throw Error("cannot read the submission folder " + quote(path) + ": " + std::strerror(error));
   }
   for (const Question& question : questions) {
     submission.answers.push_back(readAnswer(opened.get(), question.fileName));

@@ -27,9 +27,10 @@ struct Submission {
 
 // Reads the folder at `path`. Submissions are not trusted: an answer file is
 // opened only when it is a regular file in the folder itself, never through
-// a symbolic link, and only its first line (at most 1 MiB) is read. An
-// Error for a folder that cannot be read or whose name is no plain name
-// (see isPlainName).
+// a symbolic link, and only its first line (at most 1 MiB) is read; a folder
+// that is a symbolic link is not followed, and each of its answers is
+// unreadable. An Error for a folder that cannot be read or whose name is no
+// plain name (see isPlainName).
 Submission readSubmission(const std::string& path, const std::vector<Question>& questions);
 
 }  // namespace raeval

@@ -3,6 +3,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#if defined(__linux__) && !defined(RAEVAL_POSIX_ONLY)
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,7 +70,16 @@ bool readAll(int descriptor, char* bytes, std::size_t size) {
 
 // The worker's side: jobs read from `jobs` until it closes, messages
 // written to `messages`. Never returns.
-[[noreturn]] void serve(int jobs, int messages, const WorkerLimits& limits, const Work& work) {
+[[noreturn]] void serve(pid_t parent, int jobs, int messages, const WorkerLimits& limits,
+                        const Work& work) {
+#if defined(__linux__) && !defined(RAEVAL_POSIX_ONLY)
+  // A worker outlives no grader: with the grader gone, nothing would hold
+  // a runaway evaluation to its time.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+  if (getppid() != parent) {
+    _exit(1);
+  }
 #ifndef RAEVAL_ADDRESS_SANITIZER
   const rlim_t bytes = static_cast<rlim_t>(limits.memoryMegabytes) * 1024 * 1024;
   const struct rlimit memory = {bytes, bytes};
@@ -111,6 +123,14 @@ class Pool {
  public:
   Pool(std::size_t jobs, const WorkerLimits& limits, const Work& work)
       : outcomes(jobs), limits(limits), work(work) {}
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+  // Whatever ends the run, no worker is left behind.
+  ~Pool() {
+    for (Worker& worker : workers) {
+      retire(worker, true);
+    }
+  }
 
   std::vector<JobOutcome> run() {
     for (std::size_t i = 0; i < std::min(limits.workers, outcomes.size()); ++i) {
@@ -139,6 +159,7 @@ class Pool {
       throw Error(std::string("cannot start a worker: ") + std::strerror(errno));
     }
     std::fflush(nullptr);  // nothing buffered is written twice
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
       throw Error(std::string("cannot start a worker: ") + std::strerror(errno));
@@ -152,7 +173,7 @@ class Pool {
       }
       close(toWorker[1]);
       close(fromWorker[0]);
-      serve(toWorker[0], fromWorker[1], limits, work);
+      serve(parent, toWorker[0], fromWorker[1], limits, work);
     }
     close(toWorker[0]);
     close(fromWorker[1]);
@@ -204,6 +225,8 @@ class Pool {
       const std::uint64_t job = next++;
       worker.job = static_cast<std::size_t>(job);
       worker.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout());
+      // A worker that cannot take the job has died: the job is charged to
+      // it, so that workers that die at once cannot stop the batch.
       if (!writeAll(worker.jobs, reinterpret_cast<const char*>(&job), sizeof job)) {
         replace(worker, JobOutcome::End::Died);
       }

@@ -1,5 +1,6 @@
 #include "driver/shell/LineInput.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+
+#include "driver/Expression.h"
 
 #if defined(RAEVAL_HAVE_LIBEDIT)
 #include <histedit.h>
@@ -80,9 +83,6 @@ class EditedInput : public LineInput {
     el_set(editor, EL_BIND, "^I", "raeval-complete", nullptr);
   }
   ~EditedInput() override {
-    if (historyPath) {
-      ::history(past, &event, H_SAVE, historyPath->c_str());
-    }
     history_end(past);
     el_end(editor);
   }
@@ -91,10 +91,11 @@ class EditedInput : public LineInput {
 
   Line read(bool continuing) override {
     this->continuing = continuing;
+    interrupted = false;
     int count = 0;
     const char* line = el_gets(editor, &count);
     if (line == nullptr) {
-      if (count < 0 && errno == EINTR) {
+      if (interrupted) {
         el_reset(editor);
         std::fputs("\n", stdout);
         return {Line::Kind::Abandoned, {}};
@@ -109,8 +110,13 @@ class EditedInput : public LineInput {
     return {Line::Kind::Text, std::move(text)};
   }
 
+  // Saved at once, so that a session that ends by a signal (its window
+  // closed) keeps its statements too.
   void remember(std::string_view statement) override {
     ::history(past, &event, H_ENTER, std::string(statement).c_str());
+    if (historyPath) {
+      ::history(past, &event, H_SAVE, historyPath->c_str());
+    }
   }
 
  private:
@@ -124,14 +130,26 @@ class EditedInput : public LineInput {
     return of(editor)->continuing ? CONTINUATION : PROMPT;
   }
 
-  // One character, read as UTF-8 a byte at a time; -1 when a signal
-  // interrupts the read, which el_gets then gives up.
-  static int readCharacter(EditLine*, wchar_t* character) {
+  // One character, read as UTF-8 a byte at a time; -1 when the read fails
+  // (noted when a signal interrupted it), which el_gets then gives up.
+  static int readCharacter(EditLine* editor, wchar_t* character) {
     std::mbstate_t state{};
     for (;;) {
+      // Ctrl-C may come while libedit is busy with the keys before it, not
+      // waiting in a read that it would interrupt: it is looked for as
+      // the wait goes on.
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      while (poll(&input, 1, 100) <= 0 || interruptionRequested()) {
+        if (interruptionRequested()) {
+          clearInterruption();
+          of(editor)->interrupted = true;
+          return -1;
+        }
+      }
       char byte = 0;
       const ssize_t count = ::read(STDIN_FILENO, &byte, 1);
       if (count < 0) {
+        of(editor)->interrupted = errno == EINTR;
         return -1;
       }
       if (count == 0) {
@@ -194,6 +212,7 @@ class EditedInput : public LineInput {
   History* past = nullptr;  // the statements run, this session's and the file's
   HistEvent event{};
   bool continuing = false;
+  bool interrupted = false;  // the last read was given up for a signal
 };
 
 #endif

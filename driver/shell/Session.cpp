@@ -59,8 +59,8 @@ void Session::read(const std::string& path) {
   }();
   Warnings warnings;
   const std::vector<std::string> loaded = engine.loadFile(path, warnings, options.limits);
-  if (options.warnings) {
-    err(describeAll(warnings, {}));
+  if (options.warnings && !warnings.all().empty()) {
+    err("raeval: " + path + ":\n" + describeAll(warnings, {}));
   }
   for (const std::string& name : loaded) {
     if (before.contains(name)) {
@@ -119,6 +119,10 @@ bool Session::query(std::string_view text) {
 }
 
 bool Session::assign(std::string_view name, std::string_view text) {
+  if (name.empty()) {
+    err("raeval: error: NAME = QUERY needs the name before \"=\"\n");
+    return false;
+  }
   if (!isRelationName(name)) {
     err(describe(Error("a relation's name holds no blank, comma, parenthesis or \"=\"", name),
                  name));

@@ -16,6 +16,7 @@
 #include "driver/shell/Session.h"
 #include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 
@@ -47,7 +48,9 @@ std::optional<std::string> historyFile() {
     return *chosen == '\0' ? std::nullopt : std::optional<std::string>(chosen);
   }
   std::filesystem::path state;
-  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && *xdg != '\0') {
+  // A relative XDG_STATE_HOME is to be ignored, as the XDG rules say.
+  if (const char* xdg = std::getenv("XDG_STATE_HOME");
+      xdg != nullptr && std::filesystem::path(xdg).is_absolute()) {
     state = xdg;
   } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
     state = std::filesystem::path(home) / ".local" / "state";
@@ -105,6 +108,14 @@ bool converse(Session& session, LineInput& input) {
     if (line.kind == LineInput::Line::Kind::Abandoned) {
       statement.clear();
       continue;
+    }
+    // A blank line or a command ends a statement left open: it is run as
+    // it stands, so that its error points at the "(" never closed, rather
+    // than swallowing the statements that follow.
+    const std::string_view text = trim(line.text);
+    if (!statement.empty() && (text.empty() || text.starts_with('\\'))) {
+      allSucceeded = session.run(statement) && allSucceeded;
+      statement.clear();
     }
     // The lines of a statement are one line to the parser, so that its
     // errors point into it.
