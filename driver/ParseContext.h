@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -113,8 +114,16 @@ class ParseContext {
 
   // Notes that the query calls `word`, a keyword of the language, and the
   // keywords noted: what a grader that forbids or requires some looks at.
-  void noteKeyword(std::string_view word) { keywords.emplace(word); }
-  const std::set<std::string>& keywordsUsed() const { return keywords; }
+  // `word` is a keyword table's own text, so that one keyword is always
+  // the same view: told apart from the others by its address alone, as a
+  // deep query notes its keywords thousands of times.
+  void noteKeyword(std::string_view word) {
+    if (std::none_of(keywords.begin(), keywords.end(),
+                     [&](std::string_view noted) { return noted.data() == word.data(); })) {
+      keywords.push_back(word);
+    }
+  }
+  std::set<std::string> keywordsUsed() const { return {keywords.begin(), keywords.end()}; }
 
   // Counts the levels of nesting entered through it while it lives.
   class Nesting {
@@ -159,7 +168,7 @@ class ParseContext {
   std::vector<Offset> closings;
   std::string& output;
   Warnings& warnings;
-  std::set<std::string> keywords;
+  std::vector<std::string_view> keywords;  // views into the keyword tables
   Explanation* explanation = nullptr;
   int expressionDepth = 0;
   int conditionDepth = 0;

@@ -116,8 +116,7 @@ std::optional<std::string_view> Block::fieldsAsWritten(std::size_t line, std::si
   // Most rows written are all the fields of a line, and the loader has
   // counted its commas.
   if (first == 0 && count == getM() && line < fullLines.size()) {
-    return fullLines[line] && text.find(' ') == std::string_view::npos ? std::optional(text)
-                                                                       : std::nullopt;
+    return fullLines[line] && !holdsByte(text, ' ') ? std::optional(text) : std::nullopt;
   }
   const char* const end = text.data() + text.size();
   const std::optional<const char*> start = afterManyCommas(text.data(), end, first);
@@ -130,7 +129,7 @@ std::optional<std::string_view> Block::fieldsAsWritten(std::size_t line, std::si
   }
   const std::string_view fields(*start,
                                 static_cast<std::size_t>(std::find(*last, end, ',') - *start));
-  if (fields.find(' ') != std::string_view::npos) {
+  if (holdsByte(fields, ' ')) {
     return std::nullopt;
   }
   return fields;
@@ -216,13 +215,18 @@ std::string_view Block::Cursor::fieldPastArrays(std::size_t column) {
     pastColumn = FIELDS;
     pastStart = next;  // past the text when the line has no more fields
   }
+  // Cut as field() cuts.
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
   for (; pastColumn < column && pastStart <= text.size(); ++pastColumn) {
-    pastStart = std::min(text.find(',', pastStart), text.size()) + 1;
+    pastStart = static_cast<std::size_t>(std::find(begin + pastStart, end, ',') - begin) + 1;
   }
   if (pastStart > text.size()) {
     return {};
   }
-  return trim(text.substr(pastStart, text.find(',', pastStart) - pastStart));
+  const char* const stop = std::find(begin + pastStart, end, ',');
+  return trim(
+      std::string_view(begin + pastStart, static_cast<std::size_t>(stop - begin) - pastStart));
 }
 
 }  // namespace raeval

@@ -84,7 +84,7 @@ class Block {
       masks = {};
       pastColumn = 0;
     }
-    std::string_view operator[](std::size_t column) {
+    [[gnu::always_inline]] std::string_view operator[](std::size_t column) {
       if (column < found) {
         return foundField(column);
       }

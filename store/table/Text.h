@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,13 @@ inline std::string_view withoutLineEnd(std::string_view line) {
 // the query line only with a view into it, and anything else is shown
 // without a place rather than read outside the line. Compared through
 // std::less_equal, which orders any two pointers.
+// Whether `text` holds the byte `c`: memchr, called where it is needed.
+// string_view's find, used from many places, is made a function of its own
+// that the hot loops (the writer's, for every row) would then call.
+[[gnu::always_inline]] inline bool holdsByte(std::string_view text, char c) {
+  return !text.empty() && std::memchr(text.data(), c, text.size()) != nullptr;
+}
+
 inline bool isPartOf(std::string_view inner, std::string_view outer) {
   const std::less_equal<const char*> before;
   return before(outer.data(), inner.data()) &&
