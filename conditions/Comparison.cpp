@@ -213,11 +213,7 @@ constexpr std::array<Keyword<Comparison>, 6> keywords{{
 }  // namespace
 
 std::vector<std::string_view> comparisonKeywords() {
-  std::vector<std::string_view> words;
-  for (const auto& keyword : keywords) {
-    words.push_back(keyword.word);
-  }
-  return words;
+  return wordsOf(keywords);
 }
 
 bool isComparisonKeyword(std::string_view word) {

@@ -41,11 +41,7 @@ constexpr std::array<Keyword<Condition>, 3> keywords{{
 }  // namespace
 
 std::vector<std::string_view> connectiveKeywords() {
-  std::vector<std::string_view> words;
-  for (const auto& keyword : keywords) {
-    words.push_back(keyword.word);
-  }
-  return words;
+  return wordsOf(keywords);
 }
 
 bool isConnectiveKeyword(std::string_view word) {

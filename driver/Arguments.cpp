@@ -1,5 +1,10 @@
 #include "driver/Arguments.h"
 
+#include <new>
+
+#include "store/messages/Diagnostics.h"
+#include "store/messages/Error.h"
+
 namespace raeval {
 
 std::optional<std::size_t> countIn(std::string_view text) {
@@ -24,6 +29,57 @@ std::optional<std::string> setLimit(std::string_view option, std::optional<std::
   }
   (rows ? limits.rows : limits.columns) = *limit;
   return std::nullopt;
+}
+
+std::optional<std::string> readSubcommandLine(const std::vector<std::string_view>& arguments,
+                                              SubcommandLine& line, const OwnOptionReader& own) {
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    const auto value = [&]() -> std::optional<std::string_view> {
+      return i + 1 < arguments.size() ? std::optional(arguments[++i]) : std::nullopt;
+    };
+    if (optionsEnded || !argument.starts_with('-')) {
+      line.operands.push_back(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--help") {
+      line.help = true;
+    } else if (argument == "--no-warnings") {
+      line.options.warnings = false;
+    } else if (isLimitOption(argument)) {
+      if (std::optional<std::string> problem = setLimit(argument, value(), line.options.limits)) {
+        return problem;
+      }
+    } else if (OwnOption read = own(argument, value); !read.known) {
+      return "unknown option " + quote(argument);
+    } else if (read.problem) {
+      return read.problem;
+    }
+  }
+  return std::nullopt;
+}
+
+int runSubcommand(std::string_view usage, const std::optional<std::string>& problem, bool help,
+                  const Sink& out, const Sink& err, int failed, const std::function<int()>& run) {
+  if (problem) {
+    err("raeval: " + *problem + "\n" + std::string(usage));
+    return 2;
+  }
+  if (help) {
+    out(usage);
+    return 0;
+  }
+  try {
+    return run();
+  } catch (const Error& error) {
+    err(describe(error));
+  } catch (const std::bad_alloc&) {
+    err(describe(Error("out of memory")));
+  } catch (const std::exception& error) {
+    err(describe(Error(error.what())));
+  }
+  return failed;
 }
 
 }  // namespace raeval

@@ -136,11 +136,7 @@ std::optional<Error> missingParenthesis(std::string_view text) {
 }
 
 std::vector<std::string_view> operatorKeywords() {
-  std::vector<std::string_view> words;
-  for (const Operator& op : operators) {
-    words.push_back(op.word);
-  }
-  return words;
+  return wordsOf(operators);
 }
 
 bool isOperatorKeyword(std::string_view word) {

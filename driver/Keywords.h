@@ -5,6 +5,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "driver/ParseContext.h"
 
@@ -39,6 +40,16 @@ const typename Table::value_type* findKeyword(const Table& keywords, std::string
     }
   }
   return nullptr;
+}
+
+// The words of a keyword table, in its order.
+template <class Table>
+std::vector<std::string_view> wordsOf(const Table& keywords) {
+  std::vector<std::string_view> words;
+  for (const auto& keyword : keywords) {
+    words.push_back(keyword.word);
+  }
+  return words;
 }
 
 // When `text` is a call of a keyword of the table (the keyword, optional

@@ -249,7 +249,8 @@ int main(int argc, char** argv) {
                                toStandardError);
   }
   if (!arguments.empty() && arguments[0] == "shell") {
-    return raeval::shellCommand({arguments.begin() + 1, arguments.end()});
+    return raeval::shellCommand({arguments.begin() + 1, arguments.end()}, toStandardOutput,
+                                toStandardError);
   }
   if (!arguments.empty() && arguments[0] == "grade") {
     return raeval::gradeCommand({arguments.begin() + 1, arguments.end()}, toStandardOutput,

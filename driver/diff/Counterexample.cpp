@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "driver/diff/Shrink.h"
+#include "store/files/Writers.h"
 #include "store/messages/Diagnostics.h"
 
 namespace raeval {
@@ -15,12 +16,6 @@ namespace {
 // finds the few rows of most differences in a few dozen tests; a difference
 // that needs most rows of a large database would take tens of thousands.
 constexpr std::size_t SHRINK_BUDGET = 5000;
-
-std::string blockOf(const Relation& relation) {
-  std::string text;
-  relation.write([&](std::string_view piece) { text.append(piece); });
-  return text;
-}
 
 // The relations the queries name, and engines that hold some of their rows.
 class Subsets {
@@ -91,7 +86,7 @@ Counterexample findCounterexample(const LabelledQuery& expected, const LabelledQ
   std::size_t before = 0;
   std::size_t after = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    found.database += blockOf(smallest.relations().at(names[i])) + "\n";
+    found.database += relationText(smallest.relations().at(names[i]), Format::Db) + "\n";
     before += rowCounts[i];
     after += shrunk.kept[i].size();
   }
@@ -108,7 +103,8 @@ Counterexample findCounterexample(const LabelledQuery& expected, const LabelledQ
   for (const LabelledQuery* query : {&expected, &actual}) {
     evaluating();
     const Evaluation evaluation = smallest.evaluate(query->query, quiet);
-    found.report += query->label + " gives:\n" + blockOf(*evaluation.result) + "\n";
+    found.report +=
+        query->label + " gives:\n" + relationText(*evaluation.result, Format::Db) + "\n";
   }
   return found;
 }

@@ -39,57 +39,48 @@ struct DiffRequest {
 };
 
 // Reads the arguments into `request`: the usage error to report, if any.
-// Options may stand anywhere before "--"; the two other arguments are
-// EXPECTED and ACTUAL.
 std::optional<std::string> readRequest(const std::vector<std::string_view>& arguments,
                                        DiffRequest& request) {
-  std::vector<std::string_view> files;
-  bool optionsEnded = false;
+  constexpr std::string_view NOT_STANDARD_INPUT =
+      "diff reads files, not standard input: give the path of each";
   bool bag = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    const auto valueOf = [&]() -> std::optional<std::string_view> {
-      return i + 1 < arguments.size() ? std::optional(arguments[++i]) : std::nullopt;
-    };
-    if (argument == "-") {
-      return std::string("diff reads files, not standard input: give the path of each");
+  SubcommandLine line;
+  const auto own = [&](std::string_view option, const auto& value) -> OwnOption {
+    if (option == "-") {
+      return {true, std::string(NOT_STANDARD_INPUT)};
     }
-    if (optionsEnded || !argument.starts_with('-')) {
-      files.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--help") {
-      request.help = true;
-    } else if (argument == "--db" || argument == "--counterexample") {
-      const std::optional<std::string_view> path = valueOf();
+    if (option == "--db" || option == "--counterexample") {
+      const std::optional<std::string_view> path = value();
       if (!path) {
-        return std::string(argument) + " takes a file: " + std::string(argument) + " FILE";
+        return {true, std::string(option) + " takes a file: " + std::string(option) + " FILE"};
       }
-      if (argument == "--db") {
+      if (option == "--db") {
         request.databases.emplace_back(*path);
       } else {
         request.counterexamplePath = std::string(*path);
       }
-    } else if (argument == "--bag") {
+    } else if (option == "--bag") {
       bag = true;
-    } else if (argument == "--ordered") {
+    } else if (option == "--ordered") {
       request.matching.rows = Matching::Rows::InOrder;
-    } else if (argument == "--names") {
+    } else if (option == "--names") {
       request.matching.names = true;
-    } else if (argument == "--no-shrink") {
+    } else if (option == "--no-shrink") {
       request.shrinks = false;
-    } else if (argument == "--verbose") {
+    } else if (option == "--verbose") {
       request.verbose = true;
-    } else if (argument == "--no-warnings") {
-      request.options.warnings = false;
-    } else if (isLimitOption(argument)) {
-      if (std::optional<std::string> problem =
-              setLimit(argument, valueOf(), request.options.limits)) {
-        return problem;
-      }
     } else {
-      return "unknown option " + quote(argument);
+      return {false};
     }
+    return {};
+  };
+  if (std::optional<std::string> problem = readSubcommandLine(arguments, line, own)) {
+    return problem;
+  }
+  request.options = line.options;
+  request.help = line.help;
+  if (std::find(line.operands.begin(), line.operands.end(), "-") != line.operands.end()) {
+    return std::string(NOT_STANDARD_INPUT);
   }
   if (bag && request.matching.rows == Matching::Rows::InOrder) {
     return "--bag and --ordered compare rows in two ways: give one of them";
@@ -104,12 +95,12 @@ std::optional<std::string> readRequest(const std::vector<std::string_view>& argu
   if (request.help) {
     return std::nullopt;
   }
-  if (files.size() != 2) {
+  if (line.operands.size() != 2) {
     return "diff takes two query files, EXPECTED and ACTUAL (found " +
-           std::to_string(files.size()) + ")";
+           std::to_string(line.operands.size()) + ")";
   }
-  request.expectedPath = files[0];
-  request.actualPath = files[1];
+  request.expectedPath = line.operands[0];
+  request.actualPath = line.operands[1];
   return std::nullopt;
 }
 
@@ -260,24 +251,9 @@ int runDiff(const DiffRequest& request, const Sink& out, const Sink& err) {
 
 int diffCommand(const std::vector<std::string_view>& arguments, const Sink& out, const Sink& err) {
   DiffRequest request;
-  if (const std::optional<std::string> problem = readRequest(arguments, request)) {
-    err("raeval: " + *problem + "\n" + std::string(DIFF_USAGE));
-    return TROUBLE;
-  }
-  if (request.help) {
-    out(DIFF_USAGE);
-    return SAME;
-  }
-  try {
-    return runDiff(request, out, err);
-  } catch (const Error& error) {
-    err(describe(error));
-  } catch (const std::bad_alloc&) {
-    err(describe(Error("out of memory")));
-  } catch (const std::exception& error) {
-    err(describe(Error(error.what())));
-  }
-  return TROUBLE;
+  const std::optional<std::string> problem = readRequest(arguments, request);
+  return runSubcommand(DIFF_USAGE, problem, request.help, out, err, TROUBLE,
+                       [&] { return runDiff(request, out, err); });
 }
 
 }  // namespace raeval

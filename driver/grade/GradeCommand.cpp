@@ -51,64 +51,54 @@ std::optional<double> secondsIn(std::string_view text) {
 std::optional<std::string> readRequest(const std::vector<std::string_view>& arguments,
                                        GradeRequest& request) {
   request.workers.workers = std::max(1u, std::thread::hardware_concurrency());
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    const auto valueOf = [&]() -> std::optional<std::string_view> {
-      return i + 1 < arguments.size() ? std::optional(arguments[++i]) : std::nullopt;
-    };
+  SubcommandLine line;
+  const auto own = [&](std::string_view option, const auto& value) -> OwnOption {
     const auto needs = [&](std::string_view what) {
-      return std::string(argument) + " takes " + std::string(what);
+      return OwnOption{true, std::string(option) + " takes " + std::string(what)};
     };
-    if (optionsEnded || !argument.starts_with('-')) {
-      request.submissions.emplace_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--help") {
-      request.help = true;
-    } else if (argument == "--key" || argument == "--db" || argument == "--feedback") {
-      const std::optional<std::string_view> path = valueOf();
+    if (option == "--key" || option == "--db" || option == "--feedback") {
+      const std::optional<std::string_view> path = value();
       if (!path) {
-        return needs("a path: " + std::string(argument) + " PATH");
+        return needs("a path: " + std::string(option) + " PATH");
       }
-      if (argument == "--key") {
+      if (option == "--key") {
         request.key = *path;
-      } else if (argument == "--db") {
+      } else if (option == "--db") {
         request.databases.emplace_back(*path);
       } else {
         request.feedback = std::string(*path);
       }
-    } else if (argument == "--format") {
-      const std::optional<ReportFormat> format = reportFormatNamed(valueOf().value_or(""));
+    } else if (option == "--format") {
+      const std::optional<ReportFormat> format = reportFormatNamed(value().value_or(""));
       if (!format) {
         return needs("one of text, jsonl, csv and tap: --format csv");
       }
       request.format = *format;
-    } else if (argument == "--timeout") {
-      const std::optional<double> seconds = secondsIn(valueOf().value_or(""));
+    } else if (option == "--timeout") {
+      const std::optional<double> seconds = secondsIn(value().value_or(""));
       if (!seconds) {
         return needs("a number of seconds, more than 0 and at most 86400: --timeout 2.5");
       }
       request.workers.timeoutSeconds = *seconds;
-    } else if (argument == "--memory" || argument == "--jobs") {
-      const std::optional<std::size_t> count = countIn(valueOf().value_or(""));
-      const std::size_t most = argument == "--jobs" ? 256 : 1 << 20;
+    } else if (option == "--memory" || option == "--jobs") {
+      const std::optional<std::size_t> count = countIn(value().value_or(""));
+      const std::size_t most = option == "--jobs" ? 256 : 1 << 20;
       if (!count || *count == 0 || *count > most) {
         return needs("a number from 1 to " + std::to_string(most) +
-                     (argument == "--jobs" ? ": --jobs 4" : " (megabytes): --memory 512"));
+                     (option == "--jobs" ? ": --jobs 4" : " (megabytes): --memory 512"));
       }
-      (argument == "--jobs" ? request.workers.workers : request.workers.memoryMegabytes) = *count;
-    } else if (argument == "--no-warnings") {
-      request.options.warnings = false;
-    } else if (isLimitOption(argument)) {
-      if (std::optional<std::string> problem =
-              setLimit(argument, valueOf(), request.options.limits)) {
-        return problem;
-      }
+      (option == "--jobs" ? request.workers.workers : request.workers.memoryMegabytes) = *count;
     } else {
-      return "unknown option " + quote(argument);
+      return {false};
     }
+    return {};
+  };
+  if (std::optional<std::string> problem = readSubcommandLine(arguments, line, own)) {
+    return problem;
   }
+  request.options = line.options;
+  request.help = line.help;
+  request.submissions.assign(line.operands.begin(), line.operands.end());
   if (request.help) {
     return std::nullopt;
   }
@@ -288,20 +278,9 @@ int runGrade(const GradeRequest& request, const Sink& out, const Sink& err) {
 
 int gradeCommand(const std::vector<std::string_view>& arguments, const Sink& out, const Sink& err) {
   GradeRequest request;
-  if (const std::optional<std::string> problem = readRequest(arguments, request)) {
-    err("raeval: " + *problem + "\n" + std::string(GRADE_USAGE));
-    return TROUBLE;
-  }
-  if (request.help) {
-    out(GRADE_USAGE);
-    return GRADED;
-  }
-  try {
-    return runGrade(request, out, err);
-  } catch (const std::exception& error) {
-    err(describe(Error(error.what())));
-  }
-  return TROUBLE;
+  const std::optional<std::string> problem = readRequest(arguments, request);
+  return runSubcommand(GRADE_USAGE, problem, request.help, out, err, TROUBLE,
+                       [&] { return runGrade(request, out, err); });
 }
 
 }  // namespace raeval

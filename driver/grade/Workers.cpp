@@ -38,9 +38,12 @@ constexpr char EVALUATING = 'E';
 constexpr char RESULT = 'R';
 constexpr std::size_t LENGTH_BYTES = sizeof(std::uint64_t);
 
-bool writeAll(int descriptor, const char* bytes, std::size_t size) {
+// Moves `size` bytes through `move` (read or write), a piece at a time as
+// the pipe takes them: whether all went.
+template <class Bytes, class Move>
+bool moveAll(int descriptor, Bytes* bytes, std::size_t size, Move move) {
   while (size > 0) {
-    const ssize_t count = write(descriptor, bytes, size);
+    const ssize_t count = move(descriptor, bytes, size);
     if (count < 0 && errno == EINTR) {
       continue;
     }
@@ -53,19 +56,12 @@ bool writeAll(int descriptor, const char* bytes, std::size_t size) {
   return true;
 }
 
+bool writeAll(int descriptor, const char* bytes, std::size_t size) {
+  return moveAll(descriptor, bytes, size, ::write);
+}
+
 bool readAll(int descriptor, char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t count = read(descriptor, bytes, size);
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count <= 0) {
-      return false;
-    }
-    bytes += count;
-    size -= static_cast<std::size_t>(count);
-  }
-  return true;
+  return moveAll(descriptor, bytes, size, ::read);
 }
 
 // The worker's side: jobs read from `jobs` until it closes, messages

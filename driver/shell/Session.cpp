@@ -37,12 +37,6 @@ bool isRelationName(std::string_view name) {
   return !name.empty() && name.find_first_of(" ,()=\\\t") == std::string_view::npos;
 }
 
-std::string blockOf(const Relation& relation, Format format) {
-  std::string text;
-  writeRelation(relation, format, [&](std::string_view piece) { text.append(piece); });
-  return text;
-}
-
 }  // namespace
 
 Session::Session(Sink out, Sink err, Options options)
@@ -113,7 +107,7 @@ std::optional<Relation> Session::evaluate(std::string_view text, bool explained)
 bool Session::query(std::string_view text) {
   const std::optional<Relation> result = evaluate(text);
   if (result) {
-    out(blockOf(*result, format));
+    out(relationText(*result, format));
   }
   return result.has_value();
 }
@@ -223,7 +217,7 @@ bool Session::describeRelations(std::string_view name) {
   out(std::string(name) + definitionsOf(first.getColumns()) + ": " +
       counted(found->second.getN(), "row") +
       (found->second.getN() > ROWS_SHOWN ? ", the first " + std::to_string(ROWS_SHOWN) : "") +
-      "\n" + blockOf(first, Format::Table));
+      "\n" + relationText(first, Format::Table));
   return true;
 }
 
@@ -244,7 +238,7 @@ bool Session::save(const std::string& path) {
   OutputFile file(path);
   file.write(*lastQuery + "\n");
   for (const auto& [name, relation] : engine.relations()) {
-    file.write(blockOf(relation, Format::Db) + "\n");
+    file.write(relationText(relation, Format::Db) + "\n");
   }
   file.commit();
   return true;

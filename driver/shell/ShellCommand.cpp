@@ -22,11 +22,6 @@ namespace raeval {
 
 namespace {
 
-void put(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
-}
-
 extern "C" void onInterrupt(int) {
   requestInterruption();
 }
@@ -62,38 +57,15 @@ std::optional<std::string> historyFile() {
   return error ? std::nullopt : std::optional((state / "raeval" / "history").string());
 }
 
-struct ShellRequest {
-  std::vector<std::string> databases;
-  Options options;
-  bool help = false;
-};
-
-std::optional<std::string> readRequest(const std::vector<std::string_view>& arguments,
-                                       ShellRequest& request) {
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    const auto valueOf = [&]() -> std::optional<std::string_view> {
-      return i + 1 < arguments.size() ? std::optional(arguments[++i]) : std::nullopt;
-    };
-    if (optionsEnded || !argument.starts_with('-')) {
-      request.databases.emplace_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--help") {
-      request.help = true;
-    } else if (argument == "--no-warnings") {
-      request.options.warnings = false;
-    } else if (isLimitOption(argument)) {
-      if (std::optional<std::string> problem =
-              setLimit(argument, valueOf(), request.options.limits)) {
-        return problem;
-      }
-    } else {
-      return "unknown option " + quote(argument);
-    }
+// The input of a session: a terminal, where Ctrl-C abandons a line or a
+// statement, or a script.
+std::unique_ptr<LineInput> inputFor(const Session& session) {
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+    return scriptInput();
   }
-  return std::nullopt;
+  std::setlocale(LC_CTYPE, "");
+  interruptStatements();
+  return terminalInput([&session] { return session.words(); }, historyFile());
 }
 
 // Reads statements until the input ends or \q: whether every one succeeded.
@@ -136,36 +108,18 @@ bool converse(Session& session, LineInput& input) {
 
 }  // namespace
 
-int shellCommand(const std::vector<std::string_view>& arguments) {
-  ShellRequest request;
-  if (const std::optional<std::string> problem = readRequest(arguments, request)) {
-    put(stderr, "raeval: " + *problem + "\n" + std::string(SHELL_USAGE));
-    return 2;
-  }
-  if (request.help) {
-    put(stdout, SHELL_USAGE);
-    return 0;
-  }
-  Session session([](std::string_view text) { put(stdout, text); },
-                  [](std::string_view text) { put(stderr, text); }, request.options);
-  try {
-    for (const std::string& path : request.databases) {
-      session.read(path);
+int shellCommand(const std::vector<std::string_view>& arguments, const Sink& out, const Sink& err) {
+  SubcommandLine line;
+  const std::optional<std::string> problem = readSubcommandLine(
+      arguments, line, [](std::string_view, const auto&) { return OwnOption{false}; });
+  // A database that cannot be read is an error before the session starts.
+  return runSubcommand(SHELL_USAGE, problem, line.help, out, err, 1, [&] {
+    Session session(out, err, line.options);
+    for (const std::string_view path : line.operands) {
+      session.read(std::string(path));
     }
-  } catch (const Error& error) {
-    put(stderr, describe(error));
-    return 1;
-  }
-  const bool terminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
-  std::unique_ptr<LineInput> input;
-  if (terminal) {
-    std::setlocale(LC_CTYPE, "");
-    interruptStatements();
-    input = terminalInput([&session] { return session.words(); }, historyFile());
-  } else {
-    input = scriptInput();
-  }
-  return converse(session, *input) ? 0 : 1;
+    return converse(session, *inputFor(session)) ? 0 : 1;
+  });
 }
 
 }  // namespace raeval

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/files/Source.h"
+
 namespace raeval {
 
 inline constexpr std::string_view SHELL_USAGE =
@@ -20,8 +22,9 @@ inline constexpr std::string_view SHELL_USAGE =
     "                 as for raeval itself\n"
     "  --help         show this text\n";
 
-// `raeval shell`, the arguments after "shell", on the process's standard
-// input and output: the exit status.
-int shellCommand(const std::vector<std::string_view>& arguments);
+// `raeval shell`, the arguments after "shell": statements read from the
+// process's standard input (a terminal or a script), what they print
+// written to `out` and `err`; the exit status.
+int shellCommand(const std::vector<std::string_view>& arguments, const Sink& out, const Sink& err);
 
 }  // namespace raeval

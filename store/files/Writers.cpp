@@ -210,7 +210,6 @@ std::string jsonString(std::string_view text) {
   return json + "\"";
 }
 
-
 std::optional<Format> formatNamed(std::string_view name) {
   for (const Named& named : FORMATS) {
     if (named.name == name) {
@@ -260,6 +259,12 @@ std::string alignedTable(const Columns& columns, std::size_t rows,
   for (std::size_t row = 0; row < rows; ++row) {
     text += line([&](std::size_t c) { return field(row, c); }, ' ', " | ");
   }
+  return text;
+}
+
+std::string relationText(const Relation& relation, Format format) {
+  std::string text;
+  writeRelation(relation, format, [&](std::string_view piece) { text.append(piece); });
   return text;
 }
 

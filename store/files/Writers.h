@@ -25,6 +25,8 @@ std::string formatNames();
 
 // Writes `relation` alone in `format`: Db writes it as a block.
 void writeRelation(const Relation& relation, Format format, const Sink& sink);
+// The same, as one text: for what is shown rather than written to a file.
+std::string relationText(const Relation& relation, Format format);
 
 // A CSV field as RFC 4180 writes it: quoted, its quotes doubled, where it
 // holds a quote, a comma or a line end.
