@@ -116,6 +116,7 @@ Course courseOf(const GradeRequest& request, const Sink& err) {
   Course course;
   course.questions = readKey(request.key);
   course.options = request.options;
+  course.options.warnings = false;
   course.feedback = request.feedback.has_value();
   for (const std::string& path : request.databases) {
     GradingDatabase& database = course.databases.emplace_back();

@@ -34,8 +34,6 @@ Grade Grade::deserialized(const std::string& text) {
 }
 
 void Course::evaluateAccepted() {
-  Options quiet = options;
-  quiet.warnings = false;
   accepted.clear();
   accepted.resize(questions.size());
   for (std::size_t q = 0; q < questions.size(); ++q) {
@@ -45,7 +43,7 @@ void Course::evaluateAccepted() {
     for (const GradingDatabase& database : databases) {
       std::vector<Relation>& results = accepted[q].emplace_back();
       for (const std::string& answer : answers) {
-        Evaluation evaluation = database.engine.evaluate(answer, quiet);
+        Evaluation evaluation = database.engine.evaluate(answer, options);
         if (evaluation.failure) {
           const std::string what =
               answer == question.model ? "the model answer" : "an also: answer";
@@ -102,9 +100,7 @@ std::string diffReport(const Course& course, const Question& question, const std
   std::string report =
       database.label + ": differ\n" + differenceLines(difference, model, *evaluated.result);
   evaluating();
-  Options quiet = course.options;
-  quiet.warnings = false;
-  const Evaluation modelEvaluation = database.engine.evaluate(question.model, quiet);
+  const Evaluation modelEvaluation = database.engine.evaluate(question.model, course.options);
   report += findCounterexample({"the model answer", question.model}, {question.fileName, answer},
                                database.engine, namedByEither(modelEvaluation, evaluated),
                                question.matching, course.options, false, evaluating)
@@ -126,12 +122,10 @@ Grade gradeAnswer(const Course& course, std::size_t q, const std::string& answer
   if (const std::optional<std::string> why = forbiddenBy(question, check.keywords)) {
     return failed(Status::Forbidden, *why, {});
   }
-  Options quiet = course.options;
-  quiet.warnings = false;
   std::vector<Evaluation> evaluations;
   for (const GradingDatabase& database : course.databases) {
     evaluating();
-    evaluations.push_back(database.engine.evaluate(answer, quiet));
+    evaluations.push_back(database.engine.evaluate(answer, course.options));
   }
   // A limit is told before any other failure, wherever it came.
   for (const Failure::Kind kind :

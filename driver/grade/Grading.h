@@ -44,7 +44,7 @@ struct Course {
   std::vector<GradingDatabase> databases;
   // accepted[q][d][a]: answer a of question q on database d.
   std::vector<std::vector<std::vector<Relation>>> accepted;
-  Options options;  // the limits
+  Options options;  // the limits; warnings off, as no answer's are told
   bool feedback = false;
 
   // Evaluates every accepted answer on every database; an Error naming the
