@@ -126,6 +126,20 @@ std::optional<Failure> failureIn(const Step& step, Failure::Kind kind, std::stri
   return std::nullopt;
 }
 
+// Fills `view` from an evaluation of `query` that `explanation` recorded.
+void viewOf(RunView& view, const Evaluation& evaluation, const Explanation& explanation,
+            const Warnings& warnings, std::string_view query) {
+  if (evaluation.failure) {
+    const Error error = evaluation.failure->in(query);
+    view.tree = explanation.nodes(warnings, evaluation.failure->message);
+    markPlaces(view, query, warnings, &error);
+  } else {
+    view.tree = explanation.nodes(warnings, std::nullopt);
+    markPlaces(view, query, warnings, nullptr);
+    view.result.emplace(*evaluation.result);
+  }
+}
+
 }  // namespace
 
 QueryCheck Engine::check(std::string_view query, Limits limits) const {
@@ -142,16 +156,17 @@ QueryCheck Engine::check(std::string_view query, Limits limits) const {
   return check;
 }
 
-Evaluation Engine::evaluate(std::string_view query, const Options& options) const {
+Evaluation Engine::evaluate(std::string_view query, const Options& options, RunView* view) const {
   Evaluation evaluation;
   Warnings warnings;
-  Explanation explanation(options.rowsShown);
+  Explanation explanation(rowsRecorded(options, view));
+  const bool traced = options.explain || view != nullptr;
   HeldRelations catalog(held);
   std::unique_ptr<Expression> root;
   evaluation.failure = failureIn(
       [&] {
         root = parseQuery(catalog, query, options.limits, evaluation.output, warnings,
-                          options.explain ? &explanation : nullptr, [] {})
+                          traced ? &explanation : nullptr, [] {})
                    .root;
       },
       Failure::Kind::Query, query);
@@ -165,6 +180,9 @@ Evaluation Engine::evaluate(std::string_view query, const Options& options) cons
   if (evaluation.failure) {
     evaluation.diagnostics = describe(evaluation.failure->in(query), query);
     evaluation.status = 1;
+  }
+  if (view != nullptr) {
+    viewOf(*view, evaluation, explanation, warnings, query);
   }
   evaluation.named = catalog.takeNamed();
   if (options.warnings) {

@@ -84,8 +84,10 @@ class Engine {
 
   // Evaluates `query` over the relations held, its nodes held to
   // `options.limits`. Errors and warnings point into `query`, as the
-  // program's point into the query line.
-  Evaluation evaluate(std::string_view query, const Options& options = {}) const;
+  // program's point into the query line. `view`, when given, is filled for
+  // a front end.
+  Evaluation evaluate(std::string_view query, const Options& options = {},
+                      RunView* view = nullptr) const;
 
  private:
   std::vector<std::string> loadFrom(Source& source, Warnings& warnings, Limits limits);

@@ -130,6 +130,13 @@ std::string Explanation::labelOf(std::size_t index) const {
                      at, static_cast<std::size_t>(step.text.data() + step.text.size() - at)));
 }
 
+std::optional<std::size_t> Explanation::operandRowsOf(std::size_t index) const {
+  if (!steps[index].isSelect || index + 1 >= steps.size() || steps[index + 1].parent != index) {
+    return std::nullopt;
+  }
+  return steps[index + 1].rows;
+}
+
 std::string Explanation::summaryOf(std::size_t index) const {
   const Step& step = steps[index];
   if (!step.ended) {
@@ -137,12 +144,25 @@ std::string Explanation::summaryOf(std::size_t index) const {
   }
   std::string summary =
       "  " + printable(step.name) + definitionsOf(step.columns) + "  " + counted(step.rows, "row");
-  // A select's operand is the first node evaluated under it.
-  if (step.isSelect && index + 1 < steps.size() && steps[index + 1].parent == index) {
-    summary += "  [kept " + std::to_string(step.rows) + " of " +
-               std::to_string(steps[index + 1].rows) + "]";
+  if (const std::optional<std::size_t> operandRows = operandRowsOf(index)) {
+    summary += "  [kept " + std::to_string(step.rows) + " of " + std::to_string(*operandRows) + "]";
   }
   return summary;
+}
+
+std::vector<std::vector<const Warning*>> Explanation::placed(const Warnings& warnings) const {
+  std::vector<std::vector<const Warning*>> placed(steps.size() + 1);
+  for (const Warning& warning : warnings.all()) {
+    std::size_t deepest = steps.size();
+    for (std::size_t index = 0; warning.where && index < steps.size(); ++index) {
+      if (isPartOf(*warning.where, steps[index].text) &&
+          (deepest == steps.size() || steps[index].depth > steps[deepest].depth)) {
+        deepest = index;
+      }
+    }
+    placed[deepest].push_back(&warning);
+  }
+  return placed;
 }
 
 std::string Explanation::render(const Warnings& warnings) const {
@@ -164,19 +184,7 @@ std::string Explanation::tree(const Warnings& warnings,
     width = std::max(width, 2 * steps[index].depth + (labels.back().size() > 1 ? 4 : 0) +
                                 columnsOf(labels.back().back()));
   }
-  // A warning belongs to the deepest node whose expression holds its place.
-  std::vector<std::vector<const Warning*>> warningsOf(steps.size());
-  std::vector<const Warning*> unplaced;
-  for (const Warning& warning : warnings.all()) {
-    std::size_t deepest = NO_STEP;
-    for (std::size_t index = 0; warning.where && index < steps.size(); ++index) {
-      if (isPartOf(*warning.where, steps[index].text) &&
-          (deepest == NO_STEP || steps[index].depth > steps[deepest].depth)) {
-        deepest = index;
-      }
-    }
-    (deepest == NO_STEP ? unplaced : warningsOf[deepest]).push_back(&warning);
-  }
+  const std::vector<std::vector<const Warning*>> warningsOf = placed(warnings);
   std::string text;
   for (std::size_t index = 0; index < steps.size(); ++index) {
     const Step& step = steps[index];
@@ -202,13 +210,43 @@ std::string Explanation::tree(const Warnings& warnings,
       text += table(step, 2 * step.depth + 4);
     }
   }
-  for (const Warning* warning : unplaced) {
+  for (const Warning* warning : warningsOf.back()) {
     text += "warning: " + warning->message + "\n";
   }
   if (!steps.empty() && !failure) {
     text += "\nresult: " + counted(steps.front().rows, "row") + "\n" + table(steps.front(), 2);
   }
   return text;
+}
+
+std::vector<ExplainedNode> Explanation::nodes(const Warnings& warnings,
+                                              std::optional<std::string_view> failure) const {
+  const std::vector<std::vector<const Warning*>> warningsOf = placed(warnings);
+  std::vector<ExplainedNode> nodes;
+  for (std::size_t index = 0; index < steps.size(); ++index) {
+    const Step& step = steps[index];
+    ExplainedNode node;
+    node.label = labelOf(index);
+    if (step.parent != NO_STEP) {
+      node.parent = step.parent;
+    }
+    node.depth = step.depth;
+    node.ended = step.ended;
+    node.failed = failure && index == current;
+    node.name = step.name;
+    node.columns = step.columns;
+    node.rows = step.rows;
+    node.firstRows = step.firstRows;
+    node.operandRows = step.ended ? operandRowsOf(index) : std::nullopt;
+    for (const Warning* warning : warningsOf[index]) {
+      node.warnings.push_back(warning->message);
+    }
+    if (node.failed) {
+      node.error = std::string(*failure);
+    }
+    nodes.push_back(std::move(node));
+  }
+  return nodes;
 }
 
 }  // namespace raeval

@@ -12,6 +12,23 @@
 
 namespace raeval {
 
+// A node of the tree as data, for a front end that draws it rather than
+// printing it: what a line of --explain shows, and the node's first rows.
+struct ExplainedNode {
+  std::string label;                  // its expression, each operand elided as "…"
+  std::optional<std::size_t> parent;  // none for the root
+  std::size_t depth = 0;
+  bool ended = false;   // the node gave its relation
+  bool failed = false;  // the error stopped the run under this node
+  std::string name;
+  Columns columns;
+  std::size_t rows = 0;
+  std::vector<std::vector<std::string>> firstRows;  // as a terminal shows them
+  std::optional<std::size_t> operandRows;           // of a select: the rows it chose from
+  std::vector<std::string> warnings;                // about its place in the query
+  std::optional<std::string> error;                 // under the node that failed
+};
+
 // What --explain shows: every node of the expression tree with the relation
 // it gave, recorded from the one evaluation of the run (the nodes are
 // wrapped, not evaluated again), so the tree shows exactly what the result
@@ -35,6 +52,10 @@ class Explanation {
   // and the nodes still being evaluated with `message`, the error, under
   // the one that failed. Empty when no node was being evaluated.
   std::string renderFailure(const Warnings& warnings, std::string_view message) const;
+  // The tree as data, root first, in the order of `render`; with a
+  // `failure`, as `renderFailure` shows it.
+  std::vector<ExplainedNode> nodes(const Warnings& warnings,
+                                   std::optional<std::string_view> failure) const;
 
  private:
   friend class Traced;
@@ -65,6 +86,12 @@ class Explanation {
   std::string tree(const Warnings& warnings, std::optional<std::string_view> failure) const;
   // What a node's line shows after its label: name, columns and rows.
   std::string summaryOf(std::size_t index) const;
+  // How many rows a select chose from: its operand's, the first node
+  // evaluated under it.
+  std::optional<std::size_t> operandRowsOf(std::size_t index) const;
+  // The warnings of each node, the deepest whose expression holds a
+  // warning's place; the last list holds those placed in no node.
+  std::vector<std::vector<const Warning*>> placed(const Warnings& warnings) const;
 
   std::size_t rowsShown;
   std::vector<Step> steps;  // in the order evaluation entered them: root first

@@ -37,6 +37,27 @@ Relation evaluateQuery(Catalog& catalog, std::string_view query, Limits limits, 
       .root->getRelation();
 }
 
+std::size_t rowsRecorded(const Options& options, const RunView* view) {
+  return options.explain || view == nullptr ? options.rowsShown : view->rowsPerNode;
+}
+
+void markPlaces(RunView& view, std::string_view query, const Warnings& warnings,
+                const Error* error) {
+  const auto mark = [&](bool isError, const std::string& message,
+                        const std::optional<std::string_view>& where) {
+    if (where && isPartOf(*where, query)) {
+      view.marks.push_back({isError, message,
+                            static_cast<std::size_t>(where->data() - query.data()), where->size()});
+    }
+  };
+  if (error != nullptr) {
+    mark(true, error->what(), error->where());
+  }
+  for (const Warning& warning : warnings.all()) {
+    mark(false, warning.message, warning.where);
+  }
+}
+
 namespace {
 
 // The result file's writing. A result that counts only once committed takes
@@ -97,10 +118,12 @@ class ResultWriting {
 
 }  // namespace
 
-Report runOn(Source& source, ResultTarget* target, const Options& options, const Sink& output) {
+Report runOn(Source& source, ResultTarget* target, const Options& options, const Sink& output,
+             RunView* view) {
   Report report;
   Warnings warnings;
-  Explanation explanation(options.rowsShown);
+  Explanation explanation(rowsRecorded(options, view));
+  const bool traced = options.explain || view != nullptr;
   std::string printed;  // standard output not yet given to `output`
   try {
     Database database(
@@ -122,16 +145,25 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
         }
         writing.readBlocks();
       };
-      const Relation result = evaluateQuery(database, queryLine, options.limits, printed, warnings,
-                                            options.explain ? &explanation : nullptr, readBlocks);
+      Relation result = evaluateQuery(database, queryLine, options.limits, printed, warnings,
+                                      traced ? &explanation : nullptr, readBlocks);
       output(std::exchange(printed, {}));
       writing.writeResult(result);
       if (options.explain) {
         output(explanation.render(warnings));
       }
+      if (view != nullptr) {
+        view->tree = explanation.nodes(warnings, std::nullopt);
+        markPlaces(*view, queryLine, warnings, nullptr);
+        view->result = std::move(result);
+      }
     } catch (const Error& error) {
       if (options.explain) {
         printed += explanation.renderFailure(warnings, error.what());
+      }
+      if (view != nullptr) {
+        view->tree = explanation.nodes(warnings, error.what());
+        markPlaces(*view, queryLine, warnings, &error);
       }
       // What line 1 may explain concerns a query read from it.
       report.diagnostics = describe(options.query ? error : causeOf(error, database), queryLine);
@@ -169,19 +201,27 @@ class TextTarget : public ResultTarget {
   std::size_t expected;
 };
 
-}  // namespace
-
-RunResult run(std::string_view databaseText, const Options& options) {
+RunResult runInMemory(std::string_view databaseText, const Options& options, RunView* view) {
   RunResult outcome;
   TextSource source(databaseText);
   // The result is the database text and a block; most of it is the copy.
   TextTarget target(outcome.result, databaseText.size() + 64);
-  static_cast<Report&>(outcome) =
-      runOn(source, &target, options, [&](std::string_view text) { outcome.output.append(text); });
+  static_cast<Report&>(outcome) = runOn(
+      source, &target, options, [&](std::string_view text) { outcome.output.append(text); }, view);
   if (outcome.failed()) {
     outcome.result.clear();
   }
   return outcome;
+}
+
+}  // namespace
+
+RunResult run(std::string_view databaseText, const Options& options) {
+  return runInMemory(databaseText, options, nullptr);
+}
+
+RunResult runWithView(std::string_view databaseText, const Options& options, RunView& view) {
+  return runInMemory(databaseText, options, &view);
 }
 
 }  // namespace raeval

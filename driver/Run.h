@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/Explain.h"
 #include "driver/Expression.h"
@@ -45,6 +46,34 @@ class ResultTarget {
   virtual bool discardsUncommitted() const = 0;
 };
 
+// A place in the query that an error or a warning points at, for a front
+// end that marks it in the query's text.
+struct Mark {
+  bool error = false;  // else a warning
+  std::string message;
+  std::size_t offset = 0;
+  std::size_t length = 0;  // 0: the place between two characters
+};
+
+// What a run shows a front end that draws it rather than printing it: the
+// result relation, the tree of its evaluation as --explain records it
+// (with each node's first `rowsPerNode` rows), and the places in the query
+// that its error and warnings point at.
+struct RunView {
+  std::size_t rowsPerNode = 100;
+  std::optional<Relation> result;
+  std::vector<ExplainedNode> tree;
+  std::vector<Mark> marks;
+};
+
+// How many rows of each node a run records: what --explain shows, else
+// what `view` draws.
+std::size_t rowsRecorded(const Options& options, const RunView* view);
+// Sets `view`'s marks: where `error` (when there is one) and `warnings`
+// point into `query`.
+void markPlaces(RunView& view, std::string_view query, const Warnings& warnings,
+                const Error* error);
+
 // How a run ended, and what it has for standard error.
 struct Report {
   std::string diagnostics;  // the fatal error, or the warnings
@@ -78,8 +107,10 @@ Relation evaluateQuery(Catalog& catalog, std::string_view query, Limits limits, 
 // and evaluated, the result file's text written to `target` (none: no
 // result is written), and standard output (the unknown-comparison lines,
 // then the explanation) given to `output` as it comes, before the result
-// is written. The program and the in-memory run both go through here.
-Report runOn(Source& source, ResultTarget* target, const Options& options, const Sink& output);
+// is written; `view`, when given, is filled for a front end. The program,
+// the in-memory run and the page all go through here.
+Report runOn(Source& source, ResultTarget* target, const Options& options, const Sink& output,
+             RunView* view = nullptr);
 
 // A whole run on a database text in memory, touching no file; `result` is
 // the result file's text, empty when the run failed, and `output` the
@@ -89,5 +120,7 @@ struct RunResult : Report {
   std::string result;
 };
 RunResult run(std::string_view databaseText, const Options& options = {});
+// The same, `view` filled for a front end that draws the run.
+RunResult runWithView(std::string_view databaseText, const Options& options, RunView& view);
 
 }  // namespace raeval

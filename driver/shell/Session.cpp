@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "conditions/Comparison.h"
 #include "conditions/Condition.h"
@@ -43,7 +44,45 @@ Session::Session(Sink out, Sink err, Options options)
     : out(std::move(out)), err(std::move(err)), options(std::move(options)) {
 }
 
+std::vector<StatementReader::Statement> StatementReader::add(std::string_view line) {
+  std::vector<Statement> ended;
+  const std::string_view text = trim(line);
+  if (open() && (text.empty() || text.starts_with('\\'))) {
+    if (std::optional<Statement> left = take(false)) {
+      ended.push_back(*std::move(left));
+    }
+  }
+  if (open()) {
+    pending.text += ' ';
+  }
+  pending.lineStarts.push_back(pending.text.size());
+  pending.text += line;
+  if (Session::isWhole(pending.text)) {
+    if (std::optional<Statement> statement = take(true)) {
+      ended.push_back(*std::move(statement));
+    }
+  }
+  return ended;
+}
+
+std::optional<StatementReader::Statement> StatementReader::finish() {
+  return take(false);
+}
+
+std::optional<StatementReader::Statement> StatementReader::take(bool whole) {
+  Statement statement = std::exchange(pending, {});
+  if (trim(std::string_view(statement.text)).empty()) {
+    return std::nullopt;
+  }
+  statement.whole = whole;
+  return statement;
+}
+
 void Session::read(const std::string& path) {
+  load(readFile(path), path);
+}
+
+void Session::load(std::string text, const std::string& label) {
   const std::set<std::string> before = [&] {
     std::set<std::string> names;
     for (const auto& [name, relation] : engine.relations()) {
@@ -52,13 +91,14 @@ void Session::read(const std::string& path) {
     return names;
   }();
   Warnings warnings;
-  const std::vector<std::string> loaded = engine.loadFile(path, warnings, options.limits);
+  const std::vector<std::string> loaded =
+      engine.loadText(std::move(text), warnings, options.limits);
   if (options.warnings && !warnings.all().empty()) {
-    err("raeval: " + path + ":\n" + describeAll(warnings, {}));
+    err("raeval: " + label + ":\n" + describeAll(warnings, {}));
   }
   for (const std::string& name : loaded) {
     if (before.contains(name)) {
-      err("raeval: note: relation " + quote(name) + " of " + quote(path) +
+      err("raeval: note: relation " + quote(name) + " of " + quote(label) +
           " replaces the one held before\n");
     }
   }
@@ -72,7 +112,7 @@ bool Session::isWhole(std::string_view text) {
   return depth <= 0;
 }
 
-bool Session::run(std::string_view statement) {
+bool Session::run(std::string_view statement, RunView* view) {
   statement = trim(statement);
   if (statement.empty()) {
     return true;
@@ -81,20 +121,20 @@ bool Session::run(std::string_view statement) {
     const std::size_t blank = statement.find(' ');
     return command(
         statement.substr(1, blank == std::string_view::npos ? blank : blank - 1),
-        blank == std::string_view::npos ? std::string_view() : trim(statement.substr(blank)));
+        blank == std::string_view::npos ? std::string_view() : trim(statement.substr(blank)), view);
   }
   // NAME = QUERY: a name, then "=" before any parenthesis.
   const std::size_t equals = statement.find('=');
   if (equals != std::string_view::npos && statement.find('(') > equals) {
-    return assign(trim(statement.substr(0, equals)), trim(statement.substr(equals + 1)));
+    return assign(trim(statement.substr(0, equals)), trim(statement.substr(equals + 1)), view);
   }
-  return query(statement);
+  return query(statement, view);
 }
 
-std::optional<Relation> Session::evaluate(std::string_view text, bool explained) {
+std::optional<Relation> Session::evaluate(std::string_view text, RunView* view, bool explained) {
   Options asked = options;
   asked.explain = explained;
-  Evaluation evaluation = engine.evaluate(text, asked);
+  Evaluation evaluation = engine.evaluate(text, asked, view);
   out(evaluation.output);
   err(evaluation.diagnostics);
   if (!evaluation.result) {
@@ -104,15 +144,15 @@ std::optional<Relation> Session::evaluate(std::string_view text, bool explained)
   return std::move(evaluation.result);
 }
 
-bool Session::query(std::string_view text) {
-  const std::optional<Relation> result = evaluate(text);
+bool Session::query(std::string_view text, RunView* view) {
+  const std::optional<Relation> result = evaluate(text, view);
   if (result) {
     out(relationText(*result, format));
   }
   return result.has_value();
 }
 
-bool Session::assign(std::string_view name, std::string_view text) {
+bool Session::assign(std::string_view name, std::string_view text, RunView* view) {
   if (name.empty()) {
     err("raeval: error: NAME = QUERY needs the name before \"=\"\n");
     return false;
@@ -122,7 +162,7 @@ bool Session::assign(std::string_view name, std::string_view text) {
                  name));
     return false;
   }
-  std::optional<Relation> result = evaluate(text);
+  std::optional<Relation> result = evaluate(text, view);
   if (!result) {
     return false;
   }
@@ -135,7 +175,7 @@ bool Session::assign(std::string_view name, std::string_view text) {
   return true;
 }
 
-bool Session::command(std::string_view name, std::string_view argument) {
+bool Session::command(std::string_view name, std::string_view argument, RunView* view) {
   if (name == "q") {
     quit = true;
     return true;
@@ -148,7 +188,7 @@ bool Session::command(std::string_view name, std::string_view argument) {
     return describeRelations(argument);
   }
   if (name == "explain") {
-    return explain(argument);
+    return explain(argument, view);
   }
   if (name == "format") {
     const std::optional<Format> named = formatNamed(argument);
@@ -221,12 +261,12 @@ bool Session::describeRelations(std::string_view name) {
   return true;
 }
 
-bool Session::explain(std::string_view text) {
+bool Session::explain(std::string_view text, RunView* view) {
   if (text.empty()) {
     err("raeval: error: \\explain takes a query: \\explain project(R, a)\n");
     return false;
   }
-  return evaluate(text, true).has_value();
+  return evaluate(text, view, true).has_value();
 }
 
 bool Session::save(const std::string& path) {

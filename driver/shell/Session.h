@@ -12,6 +12,38 @@
 
 namespace raeval {
 
+// Lines gathered into statements as the shell reads them, and the page too:
+// a statement goes on over lines while a parenthesis is open, its lines
+// joined by a blank so that the parser, and its errors, see one line. A
+// blank line or a command ends a statement left open, which is run as it
+// stands, so that its error points at the "(" never closed rather than
+// swallowing the statements that follow.
+class StatementReader {
+ public:
+  struct Statement {
+    std::string text;
+    bool whole = true;  // its parentheses closed, not ended by what followed
+    // Where each of the lines it was read from begins in `text`.
+    std::vector<std::size_t> lineStarts;
+  };
+
+  // The statements that `line`, the next line read, ends, in order; blank
+  // statements are none.
+  std::vector<Statement> add(std::string_view line);
+  // The statement left open when the input ends, if any.
+  std::optional<Statement> finish();
+  // Whether a statement is open, so that the next line continues it.
+  bool open() const { return !pending.text.empty(); }
+  // Forgets the statement open (Ctrl-C while typing it).
+  void abandon() { pending = {}; }
+
+ private:
+  // The statement open, ended as it stands.
+  std::optional<Statement> take(bool whole);
+
+  Statement pending;
+};
+
 // The state of a shell session and the statements it runs: the relations
 // held, the format results are shown in, and the last query that
 // succeeded. Results and the unknown-comparison lines go to `out`; errors,
@@ -23,14 +55,17 @@ class Session {
   // Holds the relations of the database file at `path`, noting each that
   // replaces one held. An Error when the file cannot be read.
   void read(const std::string& path);
+  // The same for a database text; `label` names it in messages.
+  void load(std::string text, const std::string& label);
 
   // Whether `text` is a whole statement, its parentheses all closed: a
   // statement continues on the next line until they are.
   static bool isWhole(std::string_view text);
 
   // Runs one statement: a query, NAME = QUERY, or a command (\d, \explain,
-  // ...). False when it failed; the session goes on whatever happens.
-  bool run(std::string_view statement);
+  // ...). False when it failed; the session goes on whatever happens. A
+  // query's evaluation fills `view`, when given, for a front end.
+  bool run(std::string_view statement, RunView* view = nullptr);
 
   // After \q.
   bool ended() const { return quit; }
@@ -43,14 +78,14 @@ class Session {
   static const std::string_view HELP;
 
  private:
-  bool query(std::string_view text);
-  bool assign(std::string_view name, std::string_view text);
-  bool command(std::string_view name, std::string_view argument);
+  bool query(std::string_view text, RunView* view);
+  bool assign(std::string_view name, std::string_view text, RunView* view);
+  bool command(std::string_view name, std::string_view argument, RunView* view);
   bool describeRelations(std::string_view name);
-  bool explain(std::string_view text);
+  bool explain(std::string_view text, RunView* view);
   bool save(const std::string& path);
   // Evaluates `text`, printing what it prints; the result when it succeeds.
-  std::optional<Relation> evaluate(std::string_view text, bool explained = false);
+  std::optional<Relation> evaluate(std::string_view text, RunView* view, bool explained = false);
   void hold(std::string name, Relation relation);
 
   Sink out;

@@ -71,37 +71,29 @@ std::unique_ptr<LineInput> inputFor(const Session& session) {
 // Reads statements until the input ends or \q: whether every one succeeded.
 bool converse(Session& session, LineInput& input) {
   bool allSucceeded = true;
-  std::string statement;
+  StatementReader reader;
   while (!session.ended()) {
-    const LineInput::Line line = input.read(!statement.empty());
+    const LineInput::Line line = input.read(reader.open());
     if (line.kind == LineInput::Line::Kind::End) {
       break;
     }
     if (line.kind == LineInput::Line::Kind::Abandoned) {
-      statement.clear();
+      reader.abandon();
       continue;
     }
-    // A blank line or a command ends a statement left open: it is run as
-    // it stands, so that its error points at the "(" never closed, rather
-    // than swallowing the statements that follow.
-    const std::string_view text = trim(line.text);
-    if (!statement.empty() && (text.empty() || text.starts_with('\\'))) {
-      allSucceeded = session.run(statement) && allSucceeded;
-      statement.clear();
+    for (const StatementReader::Statement& statement : reader.add(line.text)) {
+      if (statement.whole) {
+        input.remember(statement.text);
+        clearInterruption();
+      }
+      allSucceeded = session.run(statement.text) && allSucceeded;
+      if (session.ended()) {
+        return allSucceeded;
+      }
     }
-    // The lines of a statement are one line to the parser, so that its
-    // errors point into it.
-    statement += (statement.empty() ? "" : " ") + line.text;
-    if (!Session::isWhole(statement)) {
-      continue;
-    }
-    input.remember(statement);
-    clearInterruption();
-    allSucceeded = session.run(statement) && allSucceeded;
-    statement.clear();
   }
-  if (!statement.empty()) {
-    allSucceeded = session.run(statement) && allSucceeded;
+  if (const std::optional<StatementReader::Statement> statement = reader.finish()) {
+    allSucceeded = session.run(statement->text) && allSucceeded;
   }
   return allSucceeded;
 }
