@@ -54,7 +54,10 @@ std::vector<StatementReader::Statement> StatementReader::add(std::string_view li
   }
   if (open()) {
     pending.text += ' ';
+  } else {
+    pending.firstLine = linesRead;
   }
+  ++linesRead;
   pending.lineStarts.push_back(pending.text.size());
   pending.text += line;
   if (Session::isWhole(pending.text)) {
@@ -112,20 +115,30 @@ bool Session::isWhole(std::string_view text) {
   return depth <= 0;
 }
 
+Session::Kind Session::kindOf(std::string_view statement) {
+  statement = trim(statement);
+  if (statement.starts_with('\\')) {
+    return Kind::Command;
+  }
+  const std::size_t equals = statement.find('=');
+  return equals != std::string_view::npos && statement.find('(') > equals ? Kind::Assignment
+                                                                           : Kind::Query;
+}
+
 bool Session::run(std::string_view statement, RunView* view) {
   statement = trim(statement);
   if (statement.empty()) {
     return true;
   }
-  if (statement.starts_with('\\')) {
+  const Kind kind = kindOf(statement);
+  if (kind == Kind::Command) {
     const std::size_t blank = statement.find(' ');
     return command(
         statement.substr(1, blank == std::string_view::npos ? blank : blank - 1),
         blank == std::string_view::npos ? std::string_view() : trim(statement.substr(blank)), view);
   }
-  // NAME = QUERY: a name, then "=" before any parenthesis.
-  const std::size_t equals = statement.find('=');
-  if (equals != std::string_view::npos && statement.find('(') > equals) {
+  if (kind == Kind::Assignment) {
+    const std::size_t equals = statement.find('=');
     return assign(trim(statement.substr(0, equals)), trim(statement.substr(equals + 1)), view);
   }
   return query(statement, view);

@@ -23,6 +23,7 @@ class StatementReader {
   struct Statement {
     std::string text;
     bool whole = true;  // its parentheses closed, not ended by what followed
+    std::size_t firstLine = 0;  // of the lines read, counted from 0
     // Where each of the lines it was read from begins in `text`.
     std::vector<std::size_t> lineStarts;
   };
@@ -42,6 +43,7 @@ class StatementReader {
   std::optional<Statement> take(bool whole);
 
   Statement pending;
+  std::size_t linesRead = 0;
 };
 
 // The state of a shell session and the statements it runs: the relations
@@ -61,6 +63,11 @@ class Session {
   // Whether `text` is a whole statement, its parentheses all closed: a
   // statement continues on the next line until they are.
   static bool isWhole(std::string_view text);
+
+  // What a statement is: a command begins with "\\", NAME = QUERY has its
+  // "=" before any parenthesis, and anything else is a query.
+  enum class Kind { Query, Assignment, Command };
+  static Kind kindOf(std::string_view statement);
 
   // Runs one statement: a query, NAME = QUERY, or a command (\d, \explain,
   // ...). False when it failed; the session goes on whatever happens. A
