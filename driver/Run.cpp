@@ -201,9 +201,9 @@ class TextTarget : public ResultTarget {
   std::size_t expected;
 };
 
-RunResult runInMemory(std::string_view databaseText, const Options& options, RunView* view) {
+RunResult runInMemory(TextSource& source, std::string_view databaseText, const Options& options,
+                      RunView* view) {
   RunResult outcome;
-  TextSource source(databaseText);
   // The result is the database text and a block; most of it is the copy.
   TextTarget target(outcome.result, databaseText.size() + 64);
   static_cast<Report&>(outcome) = runOn(
@@ -217,11 +217,14 @@ RunResult runInMemory(std::string_view databaseText, const Options& options, Run
 }  // namespace
 
 RunResult run(std::string_view databaseText, const Options& options) {
-  return runInMemory(databaseText, options, nullptr);
+  TextSource source(databaseText);
+  return runInMemory(source, databaseText, options, nullptr);
 }
 
-RunResult runWithView(std::string_view databaseText, const Options& options, RunView& view) {
-  return runInMemory(databaseText, options, &view);
+RunResult runWithView(std::string databaseText, const Options& options, RunView& view) {
+  auto kept = std::make_shared<const std::string>(std::move(databaseText));
+  TextSource source(*kept, kept);
+  return runInMemory(source, *kept, options, &view);
 }
 
 }  // namespace raeval

@@ -120,7 +120,8 @@ struct RunResult : Report {
   std::string result;
 };
 RunResult run(std::string_view databaseText, const Options& options = {});
-// The same, `view` filled for a front end that draws the run.
-RunResult runWithView(std::string_view databaseText, const Options& options, RunView& view);
+// The same, `view` filled for a front end that draws the run. The view's
+// result reads the database text, which it keeps for as long as it lives.
+RunResult runWithView(std::string databaseText, const Options& options, RunView& view);
 
 }  // namespace raeval

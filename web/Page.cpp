@@ -200,12 +200,17 @@ ReadStatements readStatements(std::string_view statements) {
   return read;
 }
 
-// The database file the program would run for `query`: the query as line 1,
-// then the lines of `database` after its own line 1.
+// The database file the program runs for `query`: `database` with the
+// query in place of its line 1's, the line's byte order mark and line end
+// kept, so that a query left as it was runs the very file.
 std::string fileWithQuery(std::string_view query, std::string_view database) {
+  constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
   const std::size_t feed = database.find('\n');
-  return std::string(query) + "\n" +
-         std::string(feed == std::string_view::npos ? "" : database.substr(feed + 1));
+  const std::string_view line = database.substr(0, feed);
+  const std::string_view rest =
+      feed == std::string_view::npos ? std::string_view() : database.substr(feed + 1);
+  return std::string(line.starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK : "") +
+         std::string(query) + (line.ends_with('\r') ? "\r\n" : "\n") + std::string(rest);
 }
 
 // What a step printed, and what it showed.
@@ -262,7 +267,11 @@ bool usesFiles(std::string_view statement) {
 std::string Page::run(const std::string& database, const std::string& statements,
                       const std::string& label) {
   kept = {};
-  const ReadStatements read = readStatements(statements);
+  ReadStatements read = readStatements(statements);
+  if (read.all.empty()) {
+    // Nothing to run is a query line left empty, and the program says so.
+    read.all.push_back({"", true, 0, {0}});
+  }
   std::vector<Step> steps(read.all.size());
   std::string out;
   std::string err;
@@ -298,8 +307,8 @@ std::string Page::run(const std::string& database, const std::string& statements
         Step& step = steps[current];
         if (usesFiles(read.all[current].text)) {
           step.err =
-              "raeval: error: the page has no files: open a database with Open, and save "
-              "it or a result with the buttons that download them\n";
+              "raeval: error: the page has no files: open a database with \"Open file...\", "
+              "and save it or a result with the buttons that download them\n";
           err += step.err;
         } else {
           step.ok = session.run(read.all[current].text, &step.view);
@@ -335,13 +344,16 @@ std::string Page::resultText(std::size_t step, const std::string& format) const 
 
 namespace {
 
-// The rows of `relation` at `positions`, as data lines.
+// The rows of `relation` at `positions`, each a list of its fields.
 std::string rowListJson(const Relation& relation, const std::vector<std::uint32_t>& positions) {
-  std::vector<std::string> rows;
+  std::vector<std::vector<std::string>> rows;
   for (const std::uint32_t position : positions) {
-    rows.push_back(rowText(relation, position));
+    std::vector<std::string>& fields = rows.emplace_back();
+    for (std::size_t column = 0; column < relation.getM(); ++column) {
+      fields.emplace_back(relation.field(position, column));
+    }
   }
-  return stringsJson(rows);
+  return rowsJson(rows);
 }
 
 std::string marksOfQuery(const RunView& view, std::string_view query) {

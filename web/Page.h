@@ -33,9 +33,9 @@ namespace raeval::web {
 class Page {
  public:
   // Runs `statements` over the database text `database`. One query alone is
-  // run as the program runs a database file whose line 1 is that query and
-  // whose other lines are those of `database` after its line 1: the same
-  // result file, standard output, errors and warnings. Anything else (a
+  // run as the program runs `database` with that query on its line 1 (the
+  // line's byte order mark and line end kept): the same result file,
+  // standard output, errors and warnings. Anything else (a
   // named step NAME = QUERY, a command, several statements) is run as raeval
   // shell runs it, over the relations of `database`, statement by statement;
   // `label` names the database in messages, as a path would.
@@ -54,7 +54,7 @@ class Page {
   // `database`, as raeval diff does, with the smallest counterexample found.
   // {"state": "same" | "differ" | "error", "text" (what raeval diff
   //  prints), "expected": relation or null, "actual": relation or null,
-  //  "columnsDiffer", "missing": [row], "extra": [row], "counterexample":
+  //  "columnsDiffer", "missing": [[field]], "extra": [[field]], "counterexample":
   //  null or {"database" (text), "expected": relation, "actual": relation},
   //  "modelMarks": [mark], "answerMarks": [mark]}
   std::string compare(const std::string& database, const std::string& model,

@@ -122,10 +122,11 @@ Session::Kind Session::kindOf(std::string_view statement) {
   }
   const std::size_t equals = statement.find('=');
   return equals != std::string_view::npos && statement.find('(') > equals ? Kind::Assignment
-                                                                           : Kind::Query;
+                                                                          : Kind::Query;
 }
 
 bool Session::run(std::string_view statement, RunView* view) {
+  statementStart = statement.data();
   statement = trim(statement);
   if (statement.empty()) {
     return true;
@@ -148,6 +149,12 @@ std::optional<Relation> Session::evaluate(std::string_view text, RunView* view, 
   Options asked = options;
   asked.explain = explained;
   Evaluation evaluation = engine.evaluate(text, asked, view);
+  if (view != nullptr) {
+    // The query is a part of the statement: after "NAME =" or "\\explain".
+    for (Mark& mark : view->marks) {
+      mark.offset += static_cast<std::size_t>(text.data() - statementStart);
+    }
+  }
   out(evaluation.output);
   err(evaluation.diagnostics);
   if (!evaluation.result) {

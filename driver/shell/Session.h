@@ -22,7 +22,7 @@ class StatementReader {
  public:
   struct Statement {
     std::string text;
-    bool whole = true;  // its parentheses closed, not ended by what followed
+    bool whole = true;          // its parentheses closed, not ended by what followed
     std::size_t firstLine = 0;  // of the lines read, counted from 0
     // Where each of the lines it was read from begins in `text`.
     std::vector<std::size_t> lineStarts;
@@ -71,7 +71,8 @@ class Session {
 
   // Runs one statement: a query, NAME = QUERY, or a command (\d, \explain,
   // ...). False when it failed; the session goes on whatever happens. A
-  // query's evaluation fills `view`, when given, for a front end.
+  // query's evaluation fills `view`, when given, for a front end, its marks
+  // placed in `statement`.
   bool run(std::string_view statement, RunView* view = nullptr);
 
   // After \q.
@@ -100,6 +101,7 @@ class Session {
   Options options;
   Engine engine;
   Format format = Format::Table;
+  const char* statementStart = nullptr;  // of the statement being run, where marks are placed
   std::optional<std::string> lastQuery;  // of the last statement that succeeded
   bool quit = false;
 };

@@ -88,6 +88,48 @@ test('every example gives what the program gives, explained or not', () => {
   }
 });
 
+// What the page runs for a database it has loaded: line 1, without a byte
+// order mark or a carriage return, is the statement.
+function firstLineOf(database) {
+  let line = database.subarray(0, database.indexOf(0x0a) === -1 ? database.length : database.indexOf(0x0a));
+  if (line[0] === 0xef && line[1] === 0xbb && line[2] === 0xbf) line = line.subarray(3);
+  if (line[line.length - 1] === 0x0d) line = line.subarray(0, -1);
+  return line;
+}
+
+const utf8 = new TextDecoder('utf-8', { fatal: true });
+const isUtf8 = (bytes) => {
+  try {
+    utf8.decode(bytes);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+test('the page runs a database it loaded as the program runs the file', () => {
+  const page = new engine.Page();
+  let compared = 0;
+  for (const file of [...inFolder(casesDir, '.case'), ...inFolder(examplesDir, '.db')]) {
+    const database = file.endsWith('.case') ? caseDatabase(file) : fs.readFileSync(file);
+    const response = JSON.parse(page.run(new Uint8Array(database), new Uint8Array(firstLineOf(database)), 'database'));
+    if (response.mode !== 'file') {
+      // Line 1 reads as a command or a named step: the shell's statements.
+      continue;
+    }
+    const native = runProgram(database, false);
+    const name = path.basename(file);
+    assert.equal(response.status, native.status, `${name}: exit status`);
+    assert.equal(Buffer.from(page.resultFile()).toString('latin1'), native.result.toString('latin1'), `${name}: result`);
+    // The JSON the page draws from holds text: bytes that are not UTF-8 are U+FFFD there.
+    for (const part of ['stdout', 'stderr']) {
+      if (isUtf8(native[part])) assert.equal(response[part], native[part].toString(), `${name}: ${part}`);
+    }
+    compared += 1;
+  }
+  assert.ok(compared > 60, `only ${compared} files ran as files`);
+});
+
 test('a fatal error and a warning come out as the program prints them', () => {
   // Beside the case files, so that a difference in how failures and
   // warnings are told shows even if every case succeeded without a word.
