@@ -1,0 +1,76 @@
+// The page's whole state (the three editors' bytes) as a link or a file.
+//
+// State bytes: the magic line, then for each of database, statements and
+// model a 4-byte big-endian length and that many bytes. A link carries them
+// deflated and in base64url after "#s="; a state file holds them as they are.
+
+import { concatBytes } from "./bytes.js";
+
+const MAGIC = new TextEncoder().encode("raeval state 1\n");
+const FIELDS = ["database", "statements", "model"];
+export const FRAGMENT_PREFIX = "#s=";
+// Browsers, mail programs and chat tools cut or refuse longer links.
+export const FRAGMENT_LIMIT = 32 * 1024;
+
+export function packState(state) {
+  const chunks = [MAGIC];
+  for (const field of FIELDS) {
+    const bytes = state[field] ?? new Uint8Array(0);
+    const length = new Uint8Array(4);
+    new DataView(length.buffer).setUint32(0, bytes.length);
+    chunks.push(length, bytes);
+  }
+  return concatBytes(chunks);
+}
+
+export function isPackedState(bytes) {
+  return bytes.length >= MAGIC.length && MAGIC.every((b, i) => bytes[i] === b);
+}
+
+export function unpackState(bytes) {
+  if (!isPackedState(bytes)) throw new Error("this is not a raeval state file");
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  let at = MAGIC.length;
+  const state = {};
+  for (const field of FIELDS) {
+    if (at + 4 > bytes.length) throw new Error("the state is cut short");
+    const length = view.getUint32(at);
+    at += 4;
+    if (at + length > bytes.length) throw new Error("the state is cut short");
+    state[field] = bytes.slice(at, at + length);
+    at += length;
+  }
+  return state;
+}
+
+async function throughStream(bytes, stream) {
+  const out = new Blob([bytes]).stream().pipeThrough(stream);
+  return new Uint8Array(await new Response(out).arrayBuffer());
+}
+
+const deflate = (bytes) => throughStream(bytes, new CompressionStream("deflate-raw"));
+const inflate = (bytes) => throughStream(bytes, new DecompressionStream("deflate-raw"));
+
+export function toBase64Url(bytes) {
+  let binary = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(binary).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+}
+
+export function fromBase64Url(text) {
+  const b64 = text.replace(/-/g, "+").replace(/_/g, "/");
+  const binary = atob(b64 + "=".repeat((4 - (b64.length % 4)) % 4));
+  return Uint8Array.from(binary, (c) => c.charCodeAt(0));
+}
+
+export async function stateToFragment(state) {
+  return FRAGMENT_PREFIX + toBase64Url(await deflate(packState(state)));
+}
+
+export function isStateFragment(hash) {
+  return hash.startsWith(FRAGMENT_PREFIX);
+}
+
+export async function stateFromFragment(hash) {
+  return unpackState(await inflate(fromBase64Url(hash.slice(FRAGMENT_PREFIX.length))));
+}
