@@ -84,7 +84,7 @@ function scheduleWords() {
   }, WORDS_DELAY_MS);
 }
 
-function loadDatabase(bytes, name) {
+function loadDatabase(bytes, name, { quiet = false } = {}) {
   const text = decodeBytes(bytes);
   setText(app.views.database, text);
   setText(app.views.statements, firstLine(text));
@@ -92,7 +92,7 @@ function loadDatabase(bytes, name) {
   app.databaseName = name;
   $("database-name").textContent = name;
   refreshWords();
-  setStatus(`Loaded ${name}.`);
+  if (!quiet) setStatus(`Loaded ${name}.`);
 }
 
 async function loadDatabaseFile(file) {
@@ -284,15 +284,17 @@ async function openStateFile(file) {
   }
 }
 
+// What became of the link's state: "restored", "absent", or "unreadable"
+// (the status says why).
 async function restoreFromFragment() {
-  if (!isStateFragment(location.hash)) return false;
+  if (!isStateFragment(location.hash)) return "absent";
   try {
     applyState(await stateFromFragment(location.hash), "a shared link");
     setStatus("Opened the state of a shared link.");
-    return true;
+    return "restored";
   } catch (e) {
     setStatus(`The link's state could not be read (${e.message}); the example database is loaded instead.`, "error");
-    return false;
+    return "unreadable";
   }
 }
 
@@ -366,15 +368,17 @@ async function start() {
   wireControls();
   setStatus("Loading the engine…");
   await loadEngine();
-  if (!(await restoreFromFragment())) {
+  const restored = await restoreFromFragment();
+  if (restored !== "restored") {
     if (all[PRELOADED]) {
-      loadDatabase(fromBase64(all[PRELOADED]), PRELOADED);
+      loadDatabase(fromBase64(all[PRELOADED]), PRELOADED, { quiet: restored === "unreadable" });
       $("examples").value = PRELOADED;
     } else refreshWords();
   }
   document.body.dataset.ready = "true";
   performance.mark("raeval-ready");
-  setStatus("Ready. Ctrl-Enter in an editor runs the statements.");
+  // Why a link could not be opened matters more than being ready.
+  if (restored !== "unreadable") setStatus("Ready. Ctrl-Enter in an editor runs the statements.");
 }
 
 const ready = start().catch((e) => {

@@ -43,9 +43,24 @@ export function unpackState(bytes) {
   return state;
 }
 
+// A link may come from anyone: a few kilobytes can inflate to gigabytes,
+// which would take the tab down. Far more than any database the page
+// edits comfortably.
+export const STATE_LIMIT = 64 * 1024 * 1024;
+
 async function throughStream(bytes, stream) {
-  const out = new Blob([bytes]).stream().pipeThrough(stream);
-  return new Uint8Array(await new Response(out).arrayBuffer());
+  const reader = new Blob([bytes]).stream().pipeThrough(stream).getReader();
+  const chunks = [];
+  let size = 0;
+  for (let read = await reader.read(); !read.done; read = await reader.read()) {
+    size += read.value.length;
+    if (size > STATE_LIMIT) {
+      await reader.cancel();
+      throw new Error(`the state holds more than ${STATE_LIMIT / 1024 / 1024} MB`);
+    }
+    chunks.push(read.value);
+  }
+  return concatBytes(chunks);
 }
 
 const deflate = (bytes) => throughStream(bytes, new CompressionStream("deflate-raw"));

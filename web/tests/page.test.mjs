@@ -12,6 +12,7 @@ import assert from "node:assert/strict";
 import { access, mkdtemp, readFile, rm, writeFile, constants } from "node:fs/promises";
 import os from "node:os";
 import { randomBytes } from "node:crypto";
+import { deflateRawSync } from "node:zlib";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
@@ -561,6 +562,15 @@ describe("the page", () => {
       await openThroughPicker(other, await writeFixture(state.name, state.bytes), "#state-input");
       await other.waitForFunction(() => window.raeval.text("statements") === "project(Big, n)");
       assert.deepEqual(await editorBytes(other, "database"), new Uint8Array(big));
+    });
+
+    test("a link whose state would inflate past what a tab holds is refused", async () => {
+      // 65 MB of state in a link of about 90 KB: anyone can send one.
+      const packed = Buffer.concat([Buffer.from("raeval state 1\n"), Buffer.from([0x03, 0xe0, 0x00, 0x00]), Buffer.alloc(65 * 1024 * 1024)]);
+      const fragment = deflateRawSync(packed, { level: 9 }).toString("base64url");
+      const page = await openPage(`${pageUrl}#s=${fragment}`);
+      assert.match(await text(page, "#status"), /could not be read \(the state holds more than 64 MB\)/);
+      assert.equal(await editorText(page, "statements"), SAILORS_QUERY);
     });
   });
 
