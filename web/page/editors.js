@@ -143,10 +143,10 @@ export function createDatabaseEditor(parent, { onRun, onChange, onDropFile }) {
   });
 }
 
-export function createStatementsEditor(parent, { label, onRun, onChange, completion, tabIndents = false }) {
+export function createStatementsEditor(parent, { label, keywords, onRun, onChange, completion, tabIndents = false }) {
   const extensions = [
     baseExtensions({ label, onRun, onChange, tabIndents }),
-    statementsLanguage,
+    statementsLanguage(keywords),
     statementsHighlighting,
     bracketMatching(),
     marksField,

@@ -5,18 +5,11 @@
 import { StreamLanguage, HighlightStyle, syntaxHighlighting } from "@codemirror/language";
 import { tags } from "@lezer/highlight";
 
-// join, intersect and divide are not operators yet; they are highlighted
-// so that a student who writes them sees a keyword and then the engine's
-// message that explains how to write them.
-export const OPERATORS = ["union", "minus", "product", "project", "rename", "select", "join", "intersect", "divide"];
-export const CONNECTIVES = ["AND", "OR", "NOT"];
-export const COMPARISONS = ["EQ", "NEQ", "LT", "LTE", "GT", "GTE"];
-export const COMMANDS = ["\\d", "\\explain", "\\format", "\\save", "\\read", "\\help", "\\q"];
+// The commands of a statement, as the shell reads them.
+const COMMANDS = ["\\d", "\\explain", "\\format", "\\save", "\\read", "\\help", "\\q"];
 
+// A keyword is a keyword only before "(": anything else is a name.
 const wordsPattern = (words) => new RegExp(`^(?:${words.join("|")})(?=\\s*\\()`);
-const operatorWord = wordsPattern(OPERATORS);
-const connectiveWord = wordsPattern(CONNECTIVES);
-const comparisonWord = wordsPattern(COMPARISONS);
 // NAME = at the start of a statement (not ==, which is no assignment).
 const assignment = /^[ \t]*[^\s(),='\\]+[ \t]*=(?!=)/;
 
@@ -31,7 +24,7 @@ function tokenAtStatementStart(stream, state) {
   return null;
 }
 
-function tokenInside(stream, state) {
+function tokenInside(stream, state, words) {
   if (state.assigning && stream.eat("=")) {
     state.assigning = false;
     return "definitionOperator";
@@ -54,30 +47,39 @@ function tokenInside(stream, state) {
   }
   // Quotes protect neither commas nor parentheses, so a literal ends there.
   if (stream.match(/^'[^',()]*'?/)) return "string";
-  if (stream.match(operatorWord)) return "keyword";
-  if (stream.match(connectiveWord)) return "logicOperator";
-  if (stream.match(comparisonWord)) return "compareOperator";
+  if (stream.match(words.operator)) return "keyword";
+  if (stream.match(words.connective)) return "logicOperator";
+  if (stream.match(words.comparison)) return "compareOperator";
   if (stream.match(/^-?\d+(?![^\s(),])/)) return "number";
   if (stream.match(/^[^\s(),']+/)) return "variableName";
   stream.next();
   return null;
 }
 
-export const statementsLanguage = StreamLanguage.define({
-  name: "raeval",
-  startState: () => ({ depth: 0, assigning: false }),
-  copyState: (s) => ({ ...s }),
-  token(stream, state) {
-    // A statement goes on over lines while a parenthesis is open, so only
-    // a line begun outside all parentheses starts a new one.
-    if (stream.sol() && state.depth === 0) {
-      const style = tokenAtStatementStart(stream, state);
-      if (style) return style;
-    }
-    if (stream.eatSpace()) return null;
-    return tokenInside(stream, state);
-  },
-});
+// The language of statements, its keywords those of the engine's tables
+// (Page.words), so that the editor knows every operator the engine has.
+export function statementsLanguage(keywords) {
+  const words = {
+    operator: wordsPattern(keywords.operators),
+    connective: wordsPattern(keywords.connectives),
+    comparison: wordsPattern(keywords.comparisons),
+  };
+  return StreamLanguage.define({
+    name: "raeval",
+    startState: () => ({ depth: 0, assigning: false }),
+    copyState: (s) => ({ ...s }),
+    token(stream, state) {
+      // A statement goes on over lines while a parenthesis is open, so only
+      // a line begun outside all parentheses starts a new one.
+      if (stream.sol() && state.depth === 0) {
+        const style = tokenAtStatementStart(stream, state);
+        if (style) return style;
+      }
+      if (stream.eatSpace()) return null;
+      return tokenInside(stream, state, words);
+    },
+  });
+}
 
 const style = HighlightStyle.define([
   { tag: tags.keyword, color: "var(--hl-keyword)", fontWeight: "600" },
@@ -94,9 +96,8 @@ export const statementsHighlighting = syntaxHighlighting(style);
 
 // The words completion offers, replaced whenever the database changes.
 export class Vocabulary {
-  constructor() {
-    this.set({ operators: OPERATORS.slice(0, 6), connectives: CONNECTIVES, comparisons: COMPARISONS, relations: [] });
-  }
+  options = [];
+  commands = COMMANDS.map((label) => ({ label, type: "function", detail: "command" }));
 
   set(words) {
     const keyword = (type, detail) => (label) => ({ label, type, detail, apply: `${label}(`, boost: 1 });
@@ -110,7 +111,6 @@ export class Vocabulary {
       ...relations.map((r) => ({ label: r.name, type: "class", detail: `(${r.columns.join(", ")})`, boost: 2 })),
       ...[...columns].map(([c, of]) => ({ label: c, type: "property", detail: `column of ${of.join(", ")}` })),
     ];
-    this.commands = COMMANDS.map((label) => ({ label, type: "function", detail: "command" }));
   }
 
   // A CompletionSource for the statements editor.

@@ -300,7 +300,7 @@ async function restoreFromFragment() {
 
 // ---- Setting up ----
 
-function createEditors() {
+function createEditors(keywords) {
   app.views.database = createDatabaseEditor($("database-editor"), {
     onRun: run,
     onChange: scheduleWords,
@@ -308,6 +308,7 @@ function createEditors() {
   });
   app.views.statements = createStatementsEditor($("statements-editor"), {
     label: "Statements",
+    keywords,
     onRun: run,
     completion: app.vocabulary.source,
     tabIndents: true,
@@ -315,6 +316,7 @@ function createEditors() {
   app.views.statements.contentDOM.addEventListener("focus", flushWords);
   app.views.model = createStatementsEditor($("model"), {
     label: "Model answer",
+    keywords,
     onRun: check,
     completion: app.vocabulary.source,
   });
@@ -363,11 +365,12 @@ async function loadEngine() {
 }
 
 async function start() {
-  createEditors();
-  const all = fillExamples();
-  wireControls();
   setStatus("Loading the engine…");
   await loadEngine();
+  // The keywords are the engine's own, whatever the database holds.
+  createEditors(JSON.parse(app.engine.Page.words(new Uint8Array(0))));
+  const all = fillExamples();
+  wireControls();
   const restored = await restoreFromFragment();
   if (restored !== "restored") {
     if (all[PRELOADED]) {

@@ -250,6 +250,23 @@ describe("the page", () => {
       assert.equal(marks, 1);
     });
 
+    test("operators, connectives and comparisons are coloured as keywords, names are not", async () => {
+      const colours = await page.evaluate(() => {
+        const line = document.querySelector("#statements-editor .cm-line");
+        const colourOf = (word) => {
+          const span = [...line.querySelectorAll("span")].find((s) => s.textContent === word);
+          return span ? getComputedStyle(span).color : getComputedStyle(line).color;
+        };
+        return { plain: getComputedStyle(line).color, words: ["project", "select", "GT", "Sailors", "rating"].map(colourOf) };
+      });
+      const [project, select, gt, sailors, rating] = colours.words;
+      assert.equal(project, select);
+      assert.notEqual(project, colours.plain);
+      assert.notEqual(gt, colours.plain);
+      assert.equal(sailors, colours.plain);
+      assert.equal(rating, colours.plain);
+    });
+
     test("completion offers the database's relations and columns, and follows its changes", async () => {
       await typeInto(page, "statements", "");
       await page.keyboard.type("Sai");
