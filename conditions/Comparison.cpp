@@ -1,6 +1,9 @@
 #include "conditions/Comparison.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -236,6 +239,54 @@ std::unique_ptr<Comparison> compCreate(std::string_view text, ParseContext& cont
   line.append(text).append("\"");
   context.print(line);
   return nullptr;
+}
+
+namespace {
+
+// The comparison an operator as other languages write it stands for.
+std::optional<std::string_view> comparisonOfOperator(std::string_view op) {
+  constexpr std::pair<std::string_view, std::string_view> OPERATORS[] = {
+      {">=", "GTE"}, {"<=", "LTE"}, {"<>", "NEQ"}, {"!=", "NEQ"},
+      {"==", "EQ"},  {"=", "EQ"},   {"<", "LT"},   {">", "GT"}};
+  for (const auto& [written, comparison] : OPERATORS) {
+    if (op == written) {
+      return comparison;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string comparisonInstead(std::string_view text) {
+  text = trim(text);
+  constexpr std::string_view LIST = "a comparison is EQ, NEQ, LT, LTE, GT or GTE of two terms";
+  // KEYWORD(...) with the keyword in other letters.
+  const std::size_t open = text.find('(');
+  if (open != std::string_view::npos) {
+    std::string word(trim(text.substr(0, open)));
+    std::transform(word.begin(), word.end(), word.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (isComparisonKeyword(word)) {
+      return "write " + word + std::string(text.substr(open)) + ": " + std::string(LIST) +
+             ", in capitals";
+    }
+  }
+  // A TERM OP B, as SQL and most languages write it.
+  const std::size_t at = text.find_first_of("<>=!");
+  if (at != std::string_view::npos && at > 0) {
+    const std::size_t end = text.find_first_not_of("<>=!", at);
+    const std::optional<std::string_view> comparison =
+        comparisonOfOperator(text.substr(at, end - at));
+    const std::string_view left = trim(text.substr(0, at));
+    const std::string_view right =
+        end == std::string_view::npos ? std::string_view() : trim(text.substr(end));
+    if (comparison && !left.empty() && !right.empty()) {
+      return "write " + std::string(*comparison) + "(" + std::string(left) + ", " +
+             std::string(right) + "): " + std::string(LIST);
+    }
+  }
+  return std::string(LIST) + ", such as GT(rating, 7)";
 }
 
 }  // namespace raeval

@@ -206,6 +206,11 @@ class GTE : public Ordering<GTE> {
 // for every row.
 std::unique_ptr<Comparison> compCreate(std::string_view text, ParseContext& context);
 
+// What to write in place of the unknown comparison `text`: the comparison
+// its keyword in capitals or its operator (">=", "<>", ...) names, such as
+// "write GTE(rating, 8)", or else the comparisons there are.
+std::string comparisonInstead(std::string_view text);
+
 // Whether `word` is one of the six comparison keywords.
 bool isComparisonKeyword(std::string_view word);
 // The comparisons' keywords, for completion.

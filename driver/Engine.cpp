@@ -144,13 +144,12 @@ void viewOf(RunView& view, const Evaluation& evaluation, const Explanation& expl
 
 QueryCheck Engine::check(std::string_view query, Limits limits) const {
   HeldRelations catalog(held);
-  std::string output;
   Warnings warnings;
   QueryCheck check;
   check.failure = failureIn(
       [&] {
         check.keywords =
-            parseQuery(catalog, query, limits, output, warnings, nullptr, [] {}).keywords;
+            parseQuery(catalog, query, limits, check.output, warnings, nullptr, [] {}).keywords;
       },
       Failure::Kind::Query, query);
   return check;
@@ -186,7 +185,10 @@ Evaluation Engine::evaluate(std::string_view query, const Options& options, RunV
   }
   evaluation.named = catalog.takeNamed();
   if (options.warnings) {
-    evaluation.warnings = describeAll(warnings, query);
+    for (const Warning& warning : warnings.all()) {
+      evaluation.told.push_back({warning.kind, warning.message, describe(warning, query)});
+      evaluation.warnings += evaluation.told.back().text;
+    }
     evaluation.diagnostics += evaluation.warnings;
   }
   return evaluation;

@@ -41,6 +41,7 @@ struct Failure {
 struct QueryCheck {
   std::optional<Failure> failure;
   std::set<std::string> keywords;
+  std::string output;  // the unknown-comparison lines
 };
 
 // What evaluating one query gave: the result relation, or none after a
@@ -51,6 +52,13 @@ struct Evaluation : Report {
   std::optional<Failure> failure;  // none when there is a result
   std::string output;              // the unknown-comparison lines, then any explanation
   std::string warnings;            // as the diagnostics end with them
+  // Each warning, in the order of `warnings`.
+  struct Told {
+    WarningKind kind;
+    std::string message;
+    std::string text;  // as `warnings` tells it, the query and a caret under its place
+  };
+  std::vector<Told> told;
   std::vector<std::string> named;  // the relation names the query uses, each once
 };
 

@@ -28,6 +28,16 @@ Operands::Operands(std::unique_ptr<Expression> first, const Arguments& arguments
 
 namespace {
 
+// Whether union or minus over columns `a` and `b` is relational algebra at
+// all: as many columns, each int where the other's is int. Names and widths
+// may differ.
+bool compatible(const Columns& a, const Columns& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](const Column& x, const Column& y) {
+           return (x.getType() == INT_TYPE) == (y.getType() == INT_TYPE);
+         });
+}
+
 // Both operands sorted together, A's rows before B's: each run of rows
 // with the same texts then holds A's copies of a row before B's. A union
 // keeps as many copies as the operand that has more, a difference A's
@@ -37,12 +47,13 @@ namespace {
 Relation combine(Relation a, const Operands& operands, bool keepRowsOfB, std::string_view keyword) {
   Relation b = operands.right->getRelation();
   if (a.getColumns() != b.getColumns()) {
-    operands.warnings.add(WarningKind::DifferentColumns,
-                          "the operands of " + std::string(keyword) + " have different columns, " +
-                              definitionsOf(a.getColumns()) + " and " +
-                              definitionsOf(b.getColumns()) +
-                              "; the second one's rows are read under the first one's columns",
-                          operands.text);
+    operands.warnings.add(
+        compatible(a.getColumns(), b.getColumns()) ? WarningKind::DifferentColumns
+                                                   : WarningKind::IncompatibleColumns,
+        "the operands of " + std::string(keyword) + " have different columns, " +
+            definitionsOf(a.getColumns()) + " and " + definitionsOf(b.getColumns()) +
+            "; the second one's rows are read under the first one's columns",
+        operands.text);
   }
   // Both operands under A's columns, so that one order sorts both: A's
   // rows first, then B's.
@@ -64,9 +75,9 @@ Relation combine(Relation a, const Operands& operands, bool keepRowsOfB, std::st
         keepRowsOfB ? std::max(copiesInA, copiesInB) : copiesInA - std::min(copiesInA, copiesInB);
     if (kept.size() + copies > operands.limits.rows) {
       throw LimitError(std::string(keyword) + " gives more than " +
-                      std::to_string(operands.limits.rows) +
-                      " rows; raise the limit with --row-limit",
-                  operands.text);
+                           std::to_string(operands.limits.rows) +
+                           " rows; raise the limit with --row-limit",
+                       operands.text);
     }
     kept.insert(kept.end(), sorted.positions.begin() + static_cast<std::ptrdiff_t>(run),
                 sorted.positions.begin() + static_cast<std::ptrdiff_t>(run + copies));

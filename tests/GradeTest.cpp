@@ -241,7 +241,6 @@ TEST_F(Grade, TroubleExitsWith2AndSaysWhat) {
   writeAll(folder / "rules" / "q1.ra", "R\npoints: two\n");
   fs::create_directories(folder / "failing");
   writeAll(folder / "failing" / "q1.ra", "project(R, c)\n");
-  fs::create_directories(folder / "subs" / ".hidden");
   const std::string key = (folder / "key").string();
   const std::string db = (folder / "db").string();
   const std::string ann = (folder / "subs" / "ann").string();
@@ -262,12 +261,9 @@ TEST_F(Grade, TroubleExitsWith2AndSaysWhat) {
       {{"--key", (folder / "rules").string(), "--db", db, ann},
        "raeval: error: q1.ra, line 2: points: takes a number"},
       {{"--key", (folder / "failing").string(), "--db", db, ann},
-       "raeval: error: q1.ra: the model answer fails on " + db + ": "},
+       "raeval: error: q1.ra, line 1: the model answer fails on " + db + ": "},
       {{"--key", key, "--db", (folder / "missing").string(), ann},
        "raeval: error: cannot read database file"},
-      {{"--key", key, "--db", db, (folder / "subs" / ".hidden").string()},
-       "raeval: error: the submission folder"},
-      {{"--key", key, "--db", db, ann, ann}, "raeval: error: two submission folders are named"},
   };
   for (const auto& c : cases) {
     const std::vector<std::string_view> views(c.arguments.begin(), c.arguments.end());
@@ -356,6 +352,199 @@ TEST_F(Grade, FeedbackChangesNoGradeAndGoesOnlyWhereItBelongs) {
       << blocked.err;
 }
 
+// `raeval grade` with `arguments`.
+Outcome gradeWith(const std::vector<std::string>& arguments) {
+  const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+  Outcome outcome;
+  outcome.status = gradeCommand(
+      views, [&](std::string_view text) { outcome.out.append(text); },
+      [&](std::string_view text) { outcome.err.append(text); });
+  return outcome;
+}
+
+TEST_F(Grade, AKeyThatWouldMisgradeIsAnErrorBeforeAnyAnswerIsGraded) {
+  const struct {
+    std::map<std::string, std::string> files;
+    std::string message;  // what standard error begins with, after "raeval: error: "
+  } cases[] = {
+      {{{"q1.ra", "select(R, gte(a, 1))\n"}},
+       "q1.ra, line 1: the model answer has an unknown comparison, so every answer would be "
+       "graded against a false condition: the comparison \"gte(a, 1)\" is unknown, and false for "
+       "every row: write GTE(a, 1): "},
+      {{{"q1.ra", "select(R, a >= 1)\n"}}, "q1.ra, line 1: the model answer has an unknown"},
+      {{{"q1.ra", "R\n# the same\nalso: select(R, LIKE(b, x))\n"}},
+       "q1.ra, line 3: the also: answer has an unknown comparison"},
+      {{{"q1.ra", "project(product(R, S), a)\nforbid: product\n"}},
+       "q1.ra, line 1: the model answer uses product, which this question forbids, so an answer "
+       "written like it would be forbidden"},
+      {{{"q1.ra", "R\nrequire: select\n"}},
+       "q1.ra, line 1: the model answer does not use select, which this question requires"},
+      {{{"q1.ra", "minus(R, project(R, a))\n"}},
+       "q1.ra, line 1: the model answer is no relational algebra: the operands of minus have "
+       "different columns"},
+      {{{"q1.ra", "R\nalso: union(R, project(S, a))\n"}},
+       "q1.ra, line 2: the also: answer is no relational algebra"},
+      {{{"q1.ra", "R\npoints: 2\npoints: 3\n"}},
+       "q1.ra, line 3: \"points:\" is given on line 2 too: keep one of them"},
+      {{{"q1.ra", "R\nbag\nbag\n"}}, "q1.ra, line 3: \"bag\" is given on line 2 too"},
+      {{{"q1.ra", "R\nordered\nbag\n"}}, "q1.ra, line 3: bag and ordered compare rows in two ways"},
+      {{{"q1.ra", "R\n"}, {"all.rules", "points: 2\nalso: S\n"}},
+       "all.rules, line 2: also: gives another answer to one question"},
+      {{{"q1.ra", "R\n"}, {"all.rules", "lenient\nlenient\n"}},
+       "all.rules, line 2: \"lenient\" is given on line 1 too"},
+  };
+  for (const auto& c : cases) {
+    const fs::path key = folder / "mistaken";
+    fs::remove_all(key);
+    fs::create_directories(key);
+    for (const auto& [name, text] : c.files) {
+      writeAll(key / name, text);
+    }
+    const Outcome outcome = gradeWith({"--key", key.string(), "--db", (folder / "db").string(),
+                                       (folder / "subs" / "ann").string()});
+    EXPECT_EQ(outcome.status, 2) << c.message;
+    EXPECT_TRUE(outcome.err.starts_with("raeval: error: " + c.message)) << c.message << "\n"
+                                                                        << outcome.err;
+    EXPECT_EQ(outcome.out, "") << c.message;
+  }
+}
+
+TEST_F(Grade, AKeyWhosePointsNoTotalCanHoldIsAnError) {
+  const fs::path key = folder / "huge";
+  fs::create_directories(key);
+  // 9224 questions of the most points one may have: more than 2^63 millionths.
+  for (int question = 0; question < 9224; ++question) {
+    writeAll(key / ("q" + std::to_string(question) + ".ra"), "R\npoints: 999999999.999999\n");
+  }
+  const Outcome outcome = gradeWith({"--key", key.string(), "--db", (folder / "db").string(),
+                                     (folder / "subs" / "ann").string()});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_TRUE(outcome.err.starts_with(
+      "raeval: error: the questions' points add up to more than a total can hold"))
+      << outcome.err;
+}
+
+TEST_F(Grade, ReadsAKeyAsATeacherWritesItAndSaysWhatItPassesOver) {
+  const fs::path key = folder / "written";
+  fs::create_directories(key);
+  // CRLF line ends; all.rules, whose points q2 replaces; a union of unlike
+  // columns the question lets be graded by its rows; a warning of the model.
+  writeAll(key / "q1.ra", "select(R, GT(a, 1))\r\nforbid: union\r\n");
+  writeAll(key / "q2.ra", "project(R, b)\npoints: 3\n");
+  writeAll(key / "q3.ra", "minus(project(R, a), S)\nlenient\n");
+  writeAll(key / "q4.ra", "select(R, EQ(1, 1))\n");
+  writeAll(key / "all.rules", "# every question\r\npoints: 2\r\nforbid: product\r\n");
+  writeAll(key / "q5.txt", "R\n");
+  writeAll(key / "q6", "R\n");
+  writeAll(key / ".q1.ra.swp", "");
+  answers("amy", {{"q1", "select(R, GT(a, 1))"},
+                  {"q2", "project(select(product(R, S), GT(a, 0)), b)"},
+                  {"q3", "minus(project(R, a), S)"},
+                  {"q4", "R"}});
+  const Outcome outcome = gradeWith({"--key", key.string(), "--db", (folder / "db").string(),
+                                     "--format", "csv", (folder / "subs" / "amy").string()});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const Table rows = readCsv(outcome.out);
+  ASSERT_EQ(rows.size(), 5u) << outcome.out;
+  EXPECT_EQ(rows[1][2], "ok");
+  EXPECT_EQ(rows[1][3], "2");                        // all.rules's points
+  EXPECT_EQ(rows[2][2], "forbidden") << rows[2][4];  // all.rules's forbid:
+  EXPECT_EQ(rows[3][2], "ok") << rows[3][4];         // lenient: graded by its rows
+  EXPECT_EQ(rows[4][2], "ok") << rows[4][4];
+  EXPECT_EQ(outcome.err,
+            "raeval: warning: the key folder \"" + key.string() +
+                "\" holds 2 files that are no question, and not graded: \"q5.txt\", \"q6\"; a "
+                "question is a file NAME.ra, and all.rules holds rules for every question\n"
+                "raeval: q3.ra:\n"
+                "raeval: warning: the operands of minus have different columns, (a int) and (a "
+                "int, b char(5)); the second one's rows are read under the first one's columns\n"
+                "  minus(project(R, a), S)\n        ^^^^^^^^^^^^^^^^\n"
+                "raeval: q4.ra:\n"
+                "raeval: warning: this comparison names no column of its relation, so it has the "
+                "same value for every row (the columns are \"a\", \"b\")\n"
+                "  select(R, EQ(1, 1))\n               ^^^^\n");
+  const Outcome quiet = gradeWith({"--key", key.string(), "--db", (folder / "db").string(),
+                                   "--no-warnings", (folder / "subs" / "amy").string()});
+  EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(Grade, AnAnswerThatIsNoAlgebraOrComparesUnknownlyIsAnErrorThatSaysWhy) {
+  answers("amy", {{"q1", "select(R, gte(a, 2))"},
+                  {"q2", "project(minus(R, project(S, a)), b)"},
+                  {"q10", "union(R, select(S, EQ(1, 1)))"}});
+  std::vector<std::string> arguments = {"--key",
+                                        (folder / "key").string(),
+                                        "--db",
+                                        (folder / "db").string(),
+                                        "--format",
+                                        "jsonl",
+                                        "--feedback",
+                                        (folder / "feedback").string(),
+                                        (folder / "subs" / "amy").string()};
+  const Outcome outcome = gradeWith(arguments);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::vector<std::pair<std::string, std::string>> read;  // status and detail
+  for (const std::string& line : linesOf(outcome.out)) {
+    const Json object = JsonReader(line).read();
+    read.emplace_back(std::get<std::string>(member(object, "status").value),
+                      std::get<std::string>(member(object, "detail").value));
+  }
+  ASSERT_EQ(read.size(), 3u) << outcome.out;
+  EXPECT_EQ(read[0].first, "error");
+  EXPECT_TRUE(read[0].second.starts_with(
+      "the comparison \"gte(a, 2)\" is unknown, and false for every row: write GTE(a, 2)"))
+      << read[0].second;
+  EXPECT_EQ(read[1].first, "error");
+  EXPECT_TRUE(
+      read[1].second.starts_with("not relational algebra: the operands of minus have "
+                                 "different columns, (a int, b char(5)) and (a int)"))
+      << read[1].second;
+  // A warning that does not change the answer's rows changes no status.
+  EXPECT_EQ(read[2].first, "ok");
+  EXPECT_TRUE(read[2].second.starts_with("warning: this comparison names no column"))
+      << read[2].second;
+  const std::string unknown = readAll(folder / "feedback" / "amy" / "q1.txt");
+  EXPECT_NE(unknown.find("SYNTAX ERROR! - unknown comparison: \"gte(a, 2)\"\n"), std::string::npos)
+      << unknown;
+  EXPECT_NE(
+      readAll(folder / "feedback" / "amy" / "q10.txt").find("  union(R, select(S, EQ(1, 1)))"),
+      std::string::npos);
+}
+
+TEST_F(Grade, GradesEveryFolderNamedByOnePartOfAPathAndTellsTheRestApart) {
+  const std::vector<std::string> names = {"First Last_12345_assignsubmission_file_", "jos\xc3\xa9",
+                                          "-dash", ".dot"};
+  for (const std::string& name : names) {
+    answers(name, {{"q1", "select(R, GT(a, 1))"}});
+  }
+  fs::create_directories(folder / "other" / "ann");
+  std::vector<std::string> arguments = {"--key",      (folder / "key").string(),
+                                        "--db",       (folder / "db").string(),
+                                        "--format",   "csv",
+                                        "--feedback", (folder / "feedback").string()};
+  for (const std::string& name : names) {
+    arguments.push_back((folder / "subs" / name).string());
+  }
+  arguments.push_back((folder / "subs" / "ann").string());
+  arguments.push_back((folder / "other" / "ann").string());
+  arguments.push_back((folder / "subs" / "..").string());
+  const Outcome outcome = gradeWith(arguments);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const Table rows = readCsv(outcome.out);
+  ASSERT_EQ(rows.size(), 1 + 7 * 3u) << outcome.out;
+  for (std::size_t s = 0; s < names.size(); ++s) {
+    EXPECT_EQ(rows[1 + 3 * s][0], names[s]);
+    EXPECT_EQ(rows[1 + 3 * s][2], "ok") << names[s];
+    EXPECT_EQ(readAll(folder / "feedback" / names[s] / "q2.txt"), "q2: missing: no file q2.ra\n");
+  }
+  EXPECT_EQ(rows[1 + 3 * 4][2], "ok");  // the first ann
+  EXPECT_EQ(rows[1 + 3 * 5][2], "error");
+  EXPECT_TRUE(rows[1 + 3 * 5][4].starts_with("another submission folder is named \"ann\" too"))
+      << rows[1 + 3 * 5][4];
+  EXPECT_EQ(rows[1 + 3 * 6][2], "error");
+  EXPECT_NE(rows[1 + 3 * 6][4].find(" names no student: "), std::string::npos);
+}
+
 TEST(GradeKey, ReadsPointsExactlyAndOrdersQuestionsAsNumbersCount) {
   for (const auto& [text, points] : std::vector<std::pair<std::string, std::string>>{
            {"2", "2"}, {"0.5", "0.5"}, {"1.250", "1.25"}, {"007", "7"}, {"0.000001", "0.000001"}}) {
@@ -366,13 +555,19 @@ TEST(GradeKey, ReadsPointsExactlyAndOrdersQuestionsAsNumbersCount) {
     EXPECT_FALSE(Points::read(bad)) << bad;
   }
   EXPECT_EQ((*Points::read("0.1") + *Points::read("0.2")).text(), "0.3");
+  const Points most = *Points::read("999999999.999999");
+  Points total;
+  for (int question = 0; question < 9223; ++question) {
+    total = *total.plus(most);
+  }
+  EXPECT_FALSE(total.plus(most));
 
   const TemporaryFolder folder;
   for (const std::string name : {"q10", "q2", "q1", "a", "notes.txt"}) {
     writeAll(folder / (name + ".ra"), "R\n");
   }
   std::vector<std::string> names;
-  for (const Question& question : readKey(folder.get().string())) {
+  for (const Question& question : readKey(folder.get().string()).questions) {
     names.push_back(question.name);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"a", "notes.txt", "q1", "q2", "q10"}));

@@ -114,9 +114,18 @@ std::optional<std::string> readRequest(const std::vector<std::string_view>& argu
 // Loads what every answer is graded against.
 Course courseOf(const GradeRequest& request, const Sink& err) {
   Course course;
-  course.questions = readKey(request.key);
+  Key key = readKey(request.key);
+  course.questions = std::move(key.questions);
+  if (!key.others.empty() && request.options.warnings) {
+    err("raeval: warning: the key folder " + quote(request.key) + " holds " +
+        counted(key.others.size(), "file") + " that " + (key.others.size() == 1 ? "is" : "are") +
+        " no question, and not graded: " + quotedList(key.others) +
+        "; a question is a file NAME.ra, and all.rules holds rules for every question\n");
+  }
   course.options = request.options;
-  course.options.warnings = false;
+  // Warnings are part of grading: one can make an answer an error.
+  course.options.warnings = true;
+  course.warnings = request.options.warnings;
   course.feedback = request.feedback.has_value();
   for (const std::string& path : request.databases) {
     GradingDatabase& database = course.databases.emplace_back();
@@ -132,7 +141,7 @@ Course courseOf(const GradeRequest& request, const Sink& err) {
       err("raeval: " + path + ":\n" + describeAll(warnings, {}));
     }
   }
-  course.evaluateAccepted();
+  course.evaluateAccepted(request.options.warnings ? err : Sink([](std::string_view) {}));
   return course;
 }
 
@@ -144,9 +153,14 @@ std::vector<Submission> submissionsOf(const GradeRequest& request, const Course&
   std::set<std::string> students;
   for (const std::string& path : request.submissions) {
     Submission submission = readSubmission(path, course.questions);
-    if (!students.insert(submission.student).second) {
-      throw Error("two submission folders are named " + quote(submission.student) +
-                  ": a student's name is the folder's");
+    if (submission.named && !students.insert(submission.student).second) {
+      // Both would be reported, and their feedback written, under one name.
+      submission.named = false;
+      submission.answers.assign(
+          course.questions.size(),
+          {Answer::Kind::Unreadable, "another submission folder is named " +
+                                         quote(submission.student) + " too, as " + quote(path) +
+                                         " is: a student's name is the folder's"});
     }
     submissions.push_back(std::move(submission));
   }
@@ -216,6 +230,9 @@ std::vector<std::vector<Grade>> gradesOf(const GradeRequest& request, const Cour
 void prepareFeedback(const std::string& folder, const std::vector<Submission>& submissions) {
   namespace fs = std::filesystem;
   for (const Submission& submission : submissions) {
+    if (!submission.named) {
+      continue;
+    }
     const fs::path student = fs::path(folder) / submission.student;
     std::error_code error;
     if (fs::is_symlink(fs::symlink_status(student, error))) {
@@ -230,22 +247,29 @@ void prepareFeedback(const std::string& folder, const std::vector<Submission>& s
   }
 }
 
-// DIR/STUDENT/QUESTION.txt for each answer that is not ok; that of an ok
-// answer, left by an earlier grading, goes, as would anything not a
-// regular file in the way.
-void writeFeedback(const std::string& folder, const GradedClass& graded) {
+// DIR/STUDENT/QUESTION.txt for each answer that is not ok or has warnings;
+// that of an ok answer without, left by an earlier grading, goes, as would
+// anything not a regular file in the way.
+void writeFeedback(const std::string& folder, const GradedClass& graded,
+                   const std::vector<Submission>& submissions) {
   namespace fs = std::filesystem;
   for (std::size_t s = 0; s < graded.students.size(); ++s) {
+    if (!submissions[s].named) {
+      continue;
+    }
     for (std::size_t q = 0; q < graded.questions.size(); ++q) {
       const Grade& grade = graded.grades[s][q];
-      // Both names are plain: the path stays under the folder.
+      // A student's name is one part of a path, not "." or "..", and a
+      // question's is plain: the path stays under the folder.
       const fs::path path =
           fs::path(folder) / graded.students[s] / (graded.questions[q].name + ".txt");
       std::error_code error;
-      if (grade.status == Status::Ok || !fs::is_regular_file(fs::symlink_status(path, error))) {
+      // An ok answer has feedback only for its warnings.
+      const bool told = grade.status != Status::Ok || !grade.feedback.empty();
+      if (!told || !fs::is_regular_file(fs::symlink_status(path, error))) {
         fs::remove(path, error);
       }
-      if (grade.status == Status::Ok) {
+      if (!told) {
         continue;
       }
       OutputFile file(path.string());
@@ -270,7 +294,7 @@ int runGrade(const GradeRequest& request, const Sink& out, const Sink& err) {
   // The report first: it is what the grading was for.
   out(gradeReport(graded, request.format));
   if (request.feedback) {
-    writeFeedback(*request.feedback, graded);
+    writeFeedback(*request.feedback, graded, submissions);
   }
   return GRADED;
 }

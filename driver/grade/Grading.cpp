@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "conditions/Comparison.h"
 #include "driver/diff/Compare.h"
 #include "driver/diff/Counterexample.h"
 #include "store/messages/Diagnostics.h"
@@ -33,35 +34,7 @@ Grade Grade::deserialized(const std::string& text) {
   return grade;
 }
 
-void Course::evaluateAccepted() {
-  accepted.clear();
-  accepted.resize(questions.size());
-  for (std::size_t q = 0; q < questions.size(); ++q) {
-    const Question& question = questions[q];
-    std::vector<std::string> answers{question.model};
-    answers.insert(answers.end(), question.alternatives.begin(), question.alternatives.end());
-    for (const GradingDatabase& database : databases) {
-      std::vector<Relation>& results = accepted[q].emplace_back();
-      for (const std::string& answer : answers) {
-        Evaluation evaluation = database.engine.evaluate(answer, options);
-        if (evaluation.failure) {
-          const std::string what =
-              answer == question.model ? "the model answer" : "an also: answer";
-          throw Error(question.fileName + ": " + what + " fails on " + database.label + ": " +
-                      evaluation.failure->message);
-        }
-        results.push_back(*std::move(evaluation.result));
-      }
-    }
-  }
-}
-
 namespace {
-
-// An answer that cannot be graded further, with what to hand back.
-Grade failed(Status status, std::string detail, std::string feedback) {
-  return {status, std::move(detail), std::move(feedback)};
-}
 
 // Why the answer is forbidden: a forbidden keyword it uses, or a required
 // one it lacks; nothing when it is neither.
@@ -78,6 +51,111 @@ std::optional<std::string> forbiddenBy(const Question& question,
     }
   }
   return std::nullopt;
+}
+
+// The text of the first unknown comparison that `output`, the lines a
+// query printed, tells of.
+std::string firstUnknownComparison(std::string_view output) {
+  const std::size_t open = output.find('"');
+  const std::size_t close = output.find("\"\n", open);
+  return std::string(output.substr(open + 1, close - open - 1));
+}
+
+// What is said of an answer's unknown comparison.
+std::string unknownComparison(std::string_view output) {
+  const std::string text = firstUnknownComparison(output);
+  return "the comparison " + quote(text) +
+         " is unknown, and false for every row: " + comparisonInstead(text);
+}
+
+// The warning of a result that is no relational algebra, if `evaluation`
+// gave one.
+const Evaluation::Told* notAlgebra(const Evaluation& evaluation) {
+  for (const Evaluation::Told& told : evaluation.told) {
+    if (told.kind == WarningKind::IncompatibleColumns) {
+      return &told;
+    }
+  }
+  return nullptr;
+}
+
+// An accepted answer of the key that no answer could be graded against.
+class KeyAnswerError {
+ public:
+  KeyAnswerError(const Question& question, const KeyQuery& answer)
+      : prefix(question.fileName + ", line " + std::to_string(answer.line) + ": " +
+               (answer.line == 1 ? "the model answer" : "the also: answer")) {}
+  Error operator()(const std::string& what) const { return Error(prefix + " " + what); }
+
+ private:
+  std::string prefix;
+};
+
+// What parsing alone tells of an accepted answer: an unknown comparison, or
+// a keyword its own rules forbid.
+void checkAccepted(const Question& question, const KeyQuery& answer, const Engine& engine,
+                   const Limits& limits) {
+  const KeyAnswerError error(question, answer);
+  const QueryCheck check = engine.check(answer.text, limits);
+  if (!check.output.empty()) {
+    throw error(
+        "has an unknown comparison, so every answer would be graded against a false "
+        "condition: " +
+        unknownComparison(check.output));
+  }
+  if (const std::optional<std::string> why = forbiddenBy(question, check.keywords)) {
+    throw error(*why +
+                ", so an answer written like it would be forbidden: mend the answer "
+                "or the rule");
+  }
+}
+
+}  // namespace
+
+void Course::evaluateAccepted(const Sink& warn) {
+  accepted.clear();
+  accepted.resize(questions.size());
+  for (std::size_t q = 0; q < questions.size(); ++q) {
+    const Question& question = questions[q];
+    const std::vector<KeyQuery> answers = question.accepted();
+    for (const KeyQuery& answer : answers) {
+      checkAccepted(question, answer, databases.front().engine, options.limits);
+    }
+    std::set<std::string> told;
+    std::string warnings;
+    for (const GradingDatabase& database : databases) {
+      std::vector<Relation>& results = accepted[q].emplace_back();
+      for (const KeyQuery& answer : answers) {
+        Evaluation evaluation = database.engine.evaluate(answer.text, options);
+        if (evaluation.failure) {
+          throw KeyAnswerError(
+              question, answer)("fails on " + database.label + ": " + evaluation.failure->message);
+        }
+        if (const Evaluation::Told* wrong = notAlgebra(evaluation); wrong && !question.lenient) {
+          throw KeyAnswerError(question, answer)(
+              "is no relational algebra: " + wrong->message +
+              "; mend it, or let the question grade such answers by their rows with the rule "
+              "lenient");
+        }
+        for (const Evaluation::Told& warning : evaluation.told) {
+          if (told.insert(warning.text).second) {
+            warnings += warning.text;
+          }
+        }
+        results.push_back(*std::move(evaluation.result));
+      }
+    }
+    if (!warnings.empty()) {
+      warn("raeval: " + question.fileName + ":\n" + warnings);
+    }
+  }
+}
+
+namespace {
+
+// An answer that cannot be graded further, with what to hand back.
+Grade failed(Status status, std::string detail, std::string feedback) {
+  return {status, std::move(detail), std::move(feedback)};
 }
 
 // The line that tells how a wrong answer differs from the model.
@@ -100,12 +178,73 @@ std::string diffReport(const Course& course, const Question& question, const std
   std::string report =
       database.label + ": differ\n" + differenceLines(difference, model, *evaluated.result);
   evaluating();
-  const Evaluation modelEvaluation = database.engine.evaluate(question.model, course.options);
-  report += findCounterexample({"the model answer", question.model}, {question.fileName, answer},
-                               database.engine, namedByEither(modelEvaluation, evaluated),
-                               question.matching, course.options, false, evaluating)
-                .report;
+  const Evaluation modelEvaluation = database.engine.evaluate(question.model.text, course.options);
+  report +=
+      findCounterexample({"the model answer", question.model.text}, {question.fileName, answer},
+                         database.engine, namedByEither(modelEvaluation, evaluated),
+                         question.matching, course.options, false, evaluating)
+          .report;
   return report;
+}
+
+}  // namespace
+
+namespace {
+
+// The warnings of an answer's evaluations, each once, but for one that
+// makes it no algebra: told in a detail, and in feedback.
+struct AnswerWarnings {
+  std::string detail;
+  std::string feedback;
+
+  AnswerWarnings() = default;
+  AnswerWarnings(const std::vector<Evaluation>& evaluations, bool lenient) {
+    std::set<std::string> told;
+    for (const Evaluation& evaluation : evaluations) {
+      for (const Evaluation::Told& warning : evaluation.told) {
+        if ((warning.kind == WarningKind::IncompatibleColumns && !lenient) ||
+            !told.insert(warning.text).second) {
+          continue;
+        }
+        detail += (detail.empty() ? "warning: " : "; warning: ") + warning.message;
+        feedback += warning.text;
+      }
+    }
+  }
+
+  // `grade` with the warnings told after what it says.
+  Grade added(Grade grade) const {
+    if (!detail.empty()) {
+      grade.detail += (grade.detail.empty() ? "" : "; ") + detail;
+      grade.feedback += (grade.feedback.empty() ? "" : "\n") + feedback;
+    }
+    return grade;
+  }
+};
+
+// The failure that decides an answer's grade, if any: a limit before any
+// other, wherever it came; then, unless the question is lenient, a result
+// that is no algebra.
+std::optional<Grade> failureOf(const Course& course, const Question& question,
+                               const std::string& answer,
+                               const std::vector<Evaluation>& evaluations) {
+  for (const Failure::Kind kind :
+       {Failure::Kind::Limit, Failure::Kind::Query, Failure::Kind::Evaluation}) {
+    for (std::size_t d = 0; d < evaluations.size(); ++d) {
+      const std::optional<Failure>& failure = evaluations[d].failure;
+      if (failure && failure->kind == kind) {
+        return failed(kind == Failure::Kind::Limit ? Status::Limit : Status::Error,
+                      "on " + course.databases[d].label + ": " + failure->message,
+                      course.databases[d].label + ":\n" + describe(failure->in(answer), answer));
+      }
+    }
+  }
+  for (const Evaluation& evaluation : evaluations) {
+    if (const Evaluation::Told* wrong = notAlgebra(evaluation); wrong && !question.lenient) {
+      return failed(Status::Error, "not relational algebra: " + wrong->message, wrong->text);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -119,6 +258,10 @@ Grade gradeAnswer(const Course& course, std::size_t q, const std::string& answer
         check.failure->kind == Failure::Kind::Limit ? Status::Limit : Status::Error;
     return failed(status, check.failure->message, describe(check.failure->in(answer), answer));
   }
+  if (!check.output.empty()) {
+    return failed(Status::Error, unknownComparison(check.output),
+                  check.output + comparisonInstead(firstUnknownComparison(check.output)) + "\n");
+  }
   if (const std::optional<std::string> why = forbiddenBy(question, check.keywords)) {
     return failed(Status::Forbidden, *why, {});
   }
@@ -127,18 +270,11 @@ Grade gradeAnswer(const Course& course, std::size_t q, const std::string& answer
     evaluating();
     evaluations.push_back(database.engine.evaluate(answer, course.options));
   }
-  // A limit is told before any other failure, wherever it came.
-  for (const Failure::Kind kind :
-       {Failure::Kind::Limit, Failure::Kind::Query, Failure::Kind::Evaluation}) {
-    for (std::size_t d = 0; d < evaluations.size(); ++d) {
-      const std::optional<Failure>& failure = evaluations[d].failure;
-      if (failure && failure->kind == kind) {
-        return failed(kind == Failure::Kind::Limit ? Status::Limit : Status::Error,
-                      "on " + course.databases[d].label + ": " + failure->message,
-                      course.databases[d].label + ":\n" + describe(failure->in(answer), answer));
-      }
-    }
+  if (std::optional<Grade> failure = failureOf(course, question, answer, evaluations)) {
+    return *std::move(failure);
   }
+  const AnswerWarnings warnings =
+      course.warnings ? AnswerWarnings(evaluations, question.lenient) : AnswerWarnings();
   for (std::size_t d = 0; d < evaluations.size(); ++d) {
     const std::vector<Relation>& accepted = course.accepted[q][d];
     const Relation& result = *evaluations[d].result;
@@ -151,12 +287,13 @@ Grade gradeAnswer(const Course& course, std::size_t q, const std::string& answer
     const std::string detail =
         howItDiffers(differenceOf(accepted.front(), result, question.matching), accepted.front(),
                      result, database.label);
-    return failed(Status::Wrong, detail,
-                  course.feedback ? diffReport(course, question, answer, database, accepted.front(),
-                                               evaluations[d], evaluating)
-                                  : std::string());
+    return warnings.added(failed(Status::Wrong, detail,
+                                 course.feedback
+                                     ? diffReport(course, question, answer, database,
+                                                  accepted.front(), evaluations[d], evaluating)
+                                     : std::string()));
   }
-  return {Status::Ok, {}, {}};
+  return warnings.added({Status::Ok, {}, {}});
 }
 
 }  // namespace raeval

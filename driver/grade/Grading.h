@@ -44,19 +44,27 @@ struct Course {
   std::vector<GradingDatabase> databases;
   // accepted[q][d][a]: answer a of question q on database d.
   std::vector<std::vector<std::vector<Relation>>> accepted;
-  Options options;  // the limits; warnings off, as no answer's are told
+  Options options;  // the limits
   bool feedback = false;
+  bool warnings = true;  // an answer's warnings go into its detail and feedback
 
-  // Evaluates every accepted answer on every database; an Error naming the
-  // key file for one that fails.
-  void evaluateAccepted();
+  // Evaluates every accepted answer on every database, their warnings told
+  // to `warn` under their file, once. An Error naming the key file and the
+  // line for one that fails, that gives an unknown comparison, that breaks
+  // its question's forbid: or require:, or, unless the question is lenient,
+  // that is no relational algebra (see gradeAnswer).
+  void evaluateAccepted(const Sink& warn);
 };
 
-// Grades `answer` to question `question`: error (it does not parse, or
-// names a relation none of the databases holds), forbidden, limit, error
-// (a fatal error while evaluating), wrong (on the first database where it
-// differs from every accepted answer) or ok. `evaluating` is called as
-// each evaluation begins.
+// Grades `answer` to question `question`: error (it does not parse, names a
+// relation none of the databases holds, or gives an unknown comparison),
+// forbidden, limit, error (a fatal error while evaluating; or, unless the
+// question is lenient, a result that is no relational algebra: a union or
+// minus of operands with unlike numbers of columns, or an int column beside
+// a char one), wrong (on the first database where it differs from every
+// accepted answer) or ok. Its other warnings go into the detail and the
+// feedback, whatever the status. `evaluating` is called as each
+// evaluation begins.
 Grade gradeAnswer(const Course& course, std::size_t question, const std::string& answer,
                   const std::function<void()>& evaluating);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "conditions/Comparison.h"
 #include "conditions/Condition.h"
@@ -34,6 +36,20 @@ std::optional<Points> Points::read(std::string_view text) {
     scale /= 10;
   }
   return Points(millionths);
+}
+
+std::optional<Points> Points::plus(Points other) const {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(millionths, other.millionths, &sum)) {
+    return std::nullopt;
+  }
+  return Points(sum);
+}
+
+std::vector<KeyQuery> Question::accepted() const {
+  std::vector<KeyQuery> all{model};
+  all.insert(all.end(), alternatives.begin(), alternatives.end());
+  return all;
 }
 
 std::string Points::text() const {
@@ -93,29 +109,41 @@ bool naturallyBefore(std::string_view a, std::string_view b) {
   return a.size() - i < b.size() - j || (a.size() - i == b.size() - j && a < b);
 }
 
-// Reads one key file's rules into `question`.
+// The rules a key file may give once: each a kind of its own, bag and
+// ordered one kind (how rows are compared).
+enum class RuleKind { Points, Rows, Names, Lenient, Forbid, Require };
+
+// Reads one key file into `question`: a question's file, its first line the
+// model answer, or all.rules, rules alone.
 class KeyReader {
  public:
-  explicit KeyReader(Question& question) : question(question) {}
+  enum class File { Question, Rules };
+
+  KeyReader(Question& question, File file) : question(question), file(file) {}
 
   void read(const std::string& text) {
     std::size_t number = 0;
     for (std::size_t start = 0; start < text.size() || number == 0; ++number) {
       const std::size_t end = std::min(text.find('\n', start), text.size());
-      std::string_view line = withoutLineEnd(std::string_view(text).substr(start, end - start));
+      // Key files are written on any system: CRLF ends a line as LF does.
+      const std::string_view line =
+          withoutLineEnd(std::string_view(text).substr(start, end + 1 - start));
       start = end + 1;
-      if (number == 0) {
+      if (number == 0 && file == File::Question) {
         readModel(line);
       } else {
         readRule(trim(line), number + 1);
       }
     }
-    if (bag && question.matching.rows == Matching::Rows::InOrder) {
-      throw Error(where(0) + "bag and ordered compare rows in two ways: keep one of them");
+  }
+
+  // The kinds of rule the file gave.
+  std::set<RuleKind> given() const {
+    std::set<RuleKind> kinds;
+    for (const auto& [kind, where] : lines) {
+      kinds.insert(kind);
     }
-    if (bag) {
-      question.matching.rows = Matching::Rows::AsBags;
-    }
+    return kinds;
   }
 
  private:
@@ -131,7 +159,21 @@ class KeyReader {
     if (trim(line).empty()) {
       throw Error(where(1) + "the first line must be the model answer, a query");
     }
-    question.model = line;
+    question.model = {std::string(line), 1};
+  }
+
+  // Notes that `rule`, of `kind`, stands on `line`: an Error when its kind
+  // was given before, since which one counts would be a guess.
+  void note(RuleKind kind, std::string_view rule, std::size_t line) {
+    const auto [earlier, first] = lines.try_emplace(kind, Given{line, std::string(rule)});
+    if (first) {
+      return;
+    }
+    if (earlier->second.rule != rule) {
+      throw Error(where(line) + "bag and ordered compare rows in two ways: keep one of them");
+    }
+    throw Error(where(line) + quote(rule) + " is given on line " +
+                std::to_string(earlier->second.line) + " too: keep one of them");
   }
 
   void readRule(std::string_view rule, std::size_t line) {
@@ -143,17 +185,20 @@ class KeyReader {
     const std::string_view value =
         colon == std::string_view::npos ? std::string_view() : trim(rule.substr(colon + 1));
     if (colon == std::string_view::npos &&
-        (rule == "bag" || rule == "ordered" || rule == "names")) {
-      bag = bag || rule == "bag";
-      if (rule == "ordered") {
-        question.matching.rows = Matching::Rows::InOrder;
-      }
-      question.matching.names = question.matching.names || rule == "names";
+        (rule == "bag" || rule == "ordered" || rule == "names" || rule == "lenient")) {
+      readWord(rule, line);
     } else if (name == "also" && colon != std::string_view::npos && !value.empty()) {
-      question.alternatives.emplace_back(value);
+      if (file == File::Rules) {
+        throw Error(where(line) +
+                    "also: gives another answer to one question: it belongs in that question's "
+                    "file, not in all.rules");
+      }
+      question.alternatives.push_back({std::string(value), line});
     } else if ((name == "forbid" || name == "require") && colon != std::string_view::npos) {
+      note(name == "forbid" ? RuleKind::Forbid : RuleKind::Require, name, line);
       readKeywords(value, line, name == "forbid" ? question.forbidden : question.required);
     } else if (name == "points" && colon != std::string_view::npos) {
+      note(RuleKind::Points, "points:", line);
       const std::optional<Points> points = Points::read(value);
       if (!points) {
         throw Error(where(line) + "points: takes a number, such as 2 or 0.5 (found " +
@@ -163,8 +208,21 @@ class KeyReader {
     } else {
       throw Error(where(line) + quote(rule) +
                   " is no rule; a rule is also: QUERY, forbid: KEYWORD ..., require: KEYWORD "
-                  "..., points: N, bag, ordered or names, and a line beginning with # is a "
-                  "comment");
+                  "..., points: N, bag, ordered, names or lenient, and a line beginning with # "
+                  "is a comment");
+    }
+  }
+
+  void readWord(std::string_view rule, std::size_t line) {
+    if (rule == "bag" || rule == "ordered") {
+      note(RuleKind::Rows, rule, line);
+      question.matching.rows = rule == "bag" ? Matching::Rows::AsBags : Matching::Rows::InOrder;
+    } else if (rule == "names") {
+      note(RuleKind::Names, rule, line);
+      question.matching.names = true;
+    } else {
+      note(RuleKind::Lenient, rule, line);
+      question.lenient = true;
     }
   }
 
@@ -191,14 +249,65 @@ class KeyReader {
     }
   }
 
+  // Where a kind of rule was given, and as which word.
+  struct Given {
+    std::size_t line;
+    std::string rule;
+  };
+
   Question& question;
-  bool bag = false;
+  File file;
+  std::map<RuleKind, Given> lines;
 };
+
+// `question` with the rules of all.rules whose kind it gives none of.
+void applyRules(Question& question, const std::set<RuleKind>& own, const Question& rules,
+                const std::set<RuleKind>& ofRules) {
+  const auto inherits = [&](RuleKind kind) {
+    return ofRules.contains(kind) && !own.contains(kind);
+  };
+  if (inherits(RuleKind::Points)) {
+    question.points = rules.points;
+  }
+  if (inherits(RuleKind::Rows)) {
+    question.matching.rows = rules.matching.rows;
+  }
+  if (inherits(RuleKind::Names)) {
+    question.matching.names = rules.matching.names;
+  }
+  if (inherits(RuleKind::Lenient)) {
+    question.lenient = rules.lenient;
+  }
+  if (inherits(RuleKind::Forbid)) {
+    question.forbidden = rules.forbidden;
+  }
+  if (inherits(RuleKind::Require)) {
+    question.required = rules.required;
+  }
+}
+
+// The sum of the questions' points: the most any student can have.
+void checkTotal(const std::vector<Question>& questions) {
+  Points total;
+  for (const Question& question : questions) {
+    const std::optional<Points> sum = total.plus(question.points);
+    if (!sum) {
+      throw Error(
+          "the questions' points add up to more than a total can hold: give each question "
+          "fewer points");
+    }
+    total = *sum;
+  }
+}
 
 }  // namespace
 
-std::vector<Question> readKey(const std::string& folder) {
-  std::vector<Question> questions;
+Key readKey(const std::string& folder) {
+  Key key;
+  std::vector<std::set<RuleKind>> given;
+  Question rules;
+  rules.fileName = ALL_RULES;
+  std::set<RuleKind> ofRules;
   std::error_code error;
   fs::directory_iterator entries(folder, error);
   if (error) {
@@ -206,10 +315,19 @@ std::vector<Question> readKey(const std::string& folder) {
   }
   for (const fs::directory_entry& entry : entries) {
     const std::string fileName = entry.path().filename().string();
-    if (!fileName.ends_with(".ra") || !entry.is_regular_file(error)) {
+    if (fileName == ALL_RULES && entry.is_regular_file(error)) {
+      KeyReader reader(rules, KeyReader::File::Rules);
+      reader.read(readFile(entry.path().string(), "key file"));
+      ofRules = reader.given();
       continue;
     }
-    Question question;
+    if (!fileName.ends_with(".ra") || !entry.is_regular_file(error)) {
+      if (!fileName.starts_with('.')) {
+        key.others.push_back(fileName);
+      }
+      continue;
+    }
+    Question& question = key.questions.emplace_back();
     question.fileName = fileName;
     question.name = fileName.substr(0, fileName.size() - 3);
     if (!isPlainName(question.name)) {
@@ -217,16 +335,22 @@ std::vector<Question> readKey(const std::string& folder) {
                   " names no question that a report can show: rename it with letters, digits, "
                   "_, -, . and @ alone");
     }
-    KeyReader(question).read(readFile(entry.path().string(), "key file"));
-    questions.push_back(std::move(question));
+    KeyReader reader(question, KeyReader::File::Question);
+    reader.read(readFile(entry.path().string(), "key file"));
+    given.push_back(reader.given());
   }
-  if (questions.empty()) {
+  if (key.questions.empty()) {
     throw Error("the key folder " + quote(folder) +
                 " holds no question: a file NAME.ra whose first line is the model answer");
   }
-  std::sort(questions.begin(), questions.end(),
+  for (std::size_t q = 0; q < key.questions.size(); ++q) {
+    applyRules(key.questions[q], given[q], rules, ofRules);
+  }
+  checkTotal(key.questions);
+  std::sort(key.questions.begin(), key.questions.end(),
             [](const Question& a, const Question& b) { return naturallyBefore(a.name, b.name); });
-  return questions;
+  std::sort(key.others.begin(), key.others.end(), naturallyBefore);
+  return key;
 }
 
 }  // namespace raeval

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -86,6 +87,18 @@ Answer readAnswer(int folder, const std::string& name) {
 
 }  // namespace
 
+std::optional<std::string> unusableName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") {
+    return "a student is named by the last part of the folder's path, and " + quote(name) +
+           " is none: give the folder itself";
+  }
+  if (std::any_of(name.begin(), name.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+    return std::string("its name holds a control character, which no report can show: rename it");
+  }
+  return std::nullopt;
+}
+
 Submission readSubmission(const std::string& path, const std::vector<Question>& questions) {
   Submission submission;
   std::string folder = path;
@@ -93,10 +106,13 @@ Submission readSubmission(const std::string& path, const std::vector<Question>& 
     folder.pop_back();  // "alice/", whose slash would follow a link named alice
   }
   submission.student = std::filesystem::path(folder).filename().string();
-  if (!isPlainName(submission.student)) {
-    throw Error("the submission folder " + quote(path) +
-                " is named by no plain student name: rename it with letters, digits, _, -, . "
-                "and @ alone, not begun with . or -");
+  if (const std::optional<std::string> why = unusableName(submission.student)) {
+    // Named after the path given, since its own name is no name.
+    submission.student = printable(path);
+    submission.named = false;
+    submission.answers.assign(questions.size(), unreadable("the submission folder " + quote(path) +
+                                                           " names no student: " + *why));
+    return submission;
   }
   // O_NOFOLLOW: a folder that is a link (to the key, say) is not graded.
   const Descriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

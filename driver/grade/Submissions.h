@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/grade/Key.h"
@@ -23,14 +25,24 @@ struct Answer {
 struct Submission {
   std::string student;
   std::vector<Answer> answers;
+  // Whether the name is the folder's own, and one feedback can be written
+  // under: not when it is no name, or another folder's too.
+  bool named = true;
 };
+
+// Why a folder's own name cannot name a student, none when it can: any
+// one part of a path may (blanks, letters of any language, a leading "-"
+// or "." included), but for "." and "..", and names that hold a control
+// character.
+std::optional<std::string> unusableName(std::string_view name);
 
 // Reads the folder at `path`. Submissions are not trusted: an answer file is
 // opened only when it is a regular file in the folder itself, never through
 // a symbolic link, and only its first line (at most 1 MiB) is read; a folder
 // that is a symbolic link is not followed, and each of its answers is
-// unreadable. An Error for a folder that cannot be read or whose name is no
-// plain name (see isPlainName).
+// unreadable, as is each answer of a folder whose name is no name (see
+// unusableName): the other students are graded. An Error for a folder that
+// cannot be read.
 Submission readSubmission(const std::string& path, const std::vector<Question>& questions);
 
 }  // namespace raeval

@@ -20,7 +20,8 @@ namespace raeval {
 enum class WarningKind {
   ConstantComparison,   // a comparison that names no column of its relation
   AmbiguousName,        // a term or project name that several columns carry
-  DifferentColumns,     // union or minus over different column lists
+  DifferentColumns,     // union or minus over columns of other names or widths
+  IncompatibleColumns,  // union or minus over unlike numbers of columns, or int beside char
   RenameCount,          // rename with fewer or more names than columns
   SurplusFields,        // a data line with more fields than its relation's columns
   HeaderLikeLine,       // a data line that looks like a header line
