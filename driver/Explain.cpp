@@ -86,7 +86,7 @@ void Explanation::end(const Relation& result) {
   for (std::size_t row = 0; row < std::min(rowsShown, result.getN()); ++row) {
     std::vector<std::string> fields;
     for (std::size_t column = 0; column < result.getM(); ++column) {
-      fields.push_back(printable(result.field(row, column)));
+      fields.emplace_back(result.field(row, column));
     }
     done.firstRows.push_back(std::move(fields));
   }
@@ -101,7 +101,8 @@ std::string Explanation::table(const Step& step, std::size_t indent) const {
   const std::string margin(indent, ' ');
   std::string text = alignedTable(
       step.columns, step.firstRows.size(),
-      [&](std::size_t row, std::size_t column) { return step.firstRows[row][column]; }, indent);
+      [&](std::size_t row, std::size_t column) { return printable(step.firstRows[row][column]); },
+      indent);
   if (step.rows > step.firstRows.size()) {
     text += margin + "(" + counted(step.rows - step.firstRows.size(), "more row") + ")\n";
   }

@@ -23,7 +23,7 @@ struct ExplainedNode {
   std::string name;
   Columns columns;
   std::size_t rows = 0;
-  std::vector<std::vector<std::string>> firstRows;  // as a terminal shows them
+  std::vector<std::vector<std::string>> firstRows;  // their fields' texts
   std::optional<std::size_t> operandRows;           // of a select: the rows it chose from
   std::vector<std::string> warnings;                // about its place in the query
   std::optional<std::string> error;                 // under the node that failed

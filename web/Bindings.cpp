@@ -25,6 +25,10 @@ val resultText(const raeval::web::Page& page, std::size_t step, const std::strin
   return bytes(page.resultText(step, format));
 }
 
+val ranFile(const raeval::web::Page& page) {
+  return bytes(page.ranFile());
+}
+
 val counterexampleFile(const raeval::web::Page& page) {
   return bytes(page.counterexampleFile());
 }
@@ -50,6 +54,8 @@ EMSCRIPTEN_BINDINGS(raeval) {
       .constructor<>()
       .function("run", &raeval::web::Page::run)
       .function("resultFile", &resultFile)
+      .function("ranFile", &ranFile)
+      .function("setLimits", &raeval::web::Page::setLimits)
       .function("resultText", &resultText)
       .function("compare", &raeval::web::Page::compare)
       .function("counterexampleFile", &counterexampleFile)

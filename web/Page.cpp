@@ -9,7 +9,7 @@
 #include "driver/Engine.h"
 #include "driver/diff/Compare.h"
 #include "driver/diff/Counterexample.h"
-#include "driver/shell/Session.h"
+#include "store/files/DataLines.h"
 #include "store/files/Writers.h"
 #include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
@@ -202,26 +202,25 @@ ReadStatements readStatements(std::string_view statements) {
 
 // The database file the program runs for `query`: `database` with the
 // query in place of its line 1's, the line's byte order mark and line end
-// kept, so that a query left as it was runs the very file.
+// kept, so that a query left as it was runs the very file. A database whose
+// line 1 is a relation's header line has no query line: the query goes
+// before it.
 std::string fileWithQuery(std::string_view query, std::string_view database) {
   constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
-  const std::size_t feed = database.find('\n');
-  const std::string_view line = database.substr(0, feed);
-  const std::string_view rest =
-      feed == std::string_view::npos ? std::string_view() : database.substr(feed + 1);
-  return std::string(line.starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK : "") +
-         std::string(query) + (line.ends_with('\r') ? "\r\n" : "\n") + std::string(rest);
+  const bool marked = database.starts_with(BYTE_ORDER_MARK);
+  const std::string_view body = database.substr(marked ? BYTE_ORDER_MARK.size() : 0);
+  const std::size_t feed = body.find('\n');
+  const std::string_view line =
+      withoutLineEnd(body.substr(0, feed == std::string_view::npos ? feed : feed + 1));
+  const bool crlf = feed != std::string_view::npos && feed > 0 && body[feed - 1] == '\r';
+  const std::string_view rest = looksLikeHeader(line)            ? body
+                                : feed == std::string_view::npos ? std::string_view()
+                                                                 : body.substr(feed + 1);
+  return std::string(marked ? BYTE_ORDER_MARK : "") + std::string(query) + (crlf ? "\r\n" : "\n") +
+         std::string(rest);
 }
 
-// What a step printed, and what it showed.
-struct Step {
-  std::string out;
-  std::string err;
-  bool ok = false;
-  RunView view;
-};
-
-std::string stepJson(const StatementReader::Statement& statement, const Step& step,
+std::string stepJson(const StatementReader::Statement& statement, const Page::Step& step,
                      const std::vector<std::size_t>& lines) {
   const Placement placement(statement, lines);
   const Session::Kind kind = Session::kindOf(statement.text);
@@ -267,71 +266,100 @@ bool usesFiles(std::string_view statement) {
 std::string Page::run(const std::string& database, const std::string& statements,
                       const std::string& label) {
   kept = {};
-  ReadStatements read = readStatements(statements);
-  if (read.all.empty()) {
-    // Nothing to run is a query line left empty, and the program says so.
-    read.all.push_back({"", true, 0, {0}});
-  }
-  std::vector<Step> steps(read.all.size());
-  std::string out;
-  std::string err;
-  int status = 0;
-  const bool asFile =
-      read.all.size() == 1 && Session::kindOf(read.all.front().text) == Session::Kind::Query;
-  if (asFile) {
-    Step& step = steps.front();
-    const RunResult result =
-        runWithView(fileWithQuery(read.all.front().text, database), Options{}, step.view);
-    step.out = result.output;
-    step.err = result.diagnostics;
-    step.ok = !result.failed();
-    out = step.out;
-    err = step.err;
-    status = result.status;
-    kept.resultFile = result.result;
-  } else {
-    std::size_t current = 0;
-    const auto into = [&](std::string Step::*part, std::string& whole) {
-      return [&, part](std::string_view text) {
-        whole += text;
-        if (current < steps.size()) {
-          (steps[current].*part) += text;
-        }
-      };
-    };
-    Session session(into(&Step::out, out), into(&Step::err, err), Options{});
-    try {
-      current = steps.size();  // what loading prints belongs to no step
-      session.load(database, label);
-      for (current = 0; current < steps.size() && !session.ended(); ++current) {
-        Step& step = steps[current];
-        if (usesFiles(read.all[current].text)) {
-          step.err =
-              "raeval: error: the page has no files: open a database with \"Open file...\", "
-              "and save it or a result with the buttons that download them\n";
-          err += step.err;
-        } else {
-          step.ok = session.run(read.all[current].text, &step.view);
-        }
-        status = step.ok ? status : 1;
-      }
-    } catch (const Error& error) {
-      err += describe(error);
-      status = 1;
+  try {
+    ReadStatements read = readStatements(statements);
+    if (read.all.empty()) {
+      // Nothing to run is a query line left empty, and the program says so.
+      read.all.push_back({"", true, 0, {0}});
     }
+    const bool asFile =
+        read.all.size() == 1 && Session::kindOf(read.all.front().text) == Session::Kind::Query;
+    Ran ran =
+        asFile ? runAsFile(read.all.front(), database) : runStatements(read.all, database, label);
+    Json steps('[');
+    for (std::size_t index = 0; index < ran.steps.size(); ++index) {
+      steps.item(stepJson(read.all[index], ran.steps[index], read.lineStarts));
+      kept.results.push_back(std::move(ran.steps[index].view.result));
+    }
+    return Json('{')
+        .string("mode", asFile ? "file" : "statements")
+        .number("status", static_cast<std::size_t>(ran.status))
+        .string("stdout", ran.out)
+        .string("stderr", ran.err)
+        .field("steps", steps.done())
+        .done();
+  } catch (const std::exception& error) {
+    kept = {};
+    return Json('{')
+        .string("mode", "statements")
+        .number("status", 1)
+        .string("stdout", "")
+        .string("stderr", describe(Error(error.what())))
+        .field("steps", "[]")
+        .done();
   }
-  Json stepList('[');
-  for (std::size_t index = 0; index < steps.size(); ++index) {
-    stepList.item(stepJson(read.all[index], steps[index], read.lineStarts));
-    kept.results.push_back(std::move(steps[index].view.result));
+}
+
+Page::Ran Page::runAsFile(const StatementReader::Statement& query, const std::string& database) {
+  Ran ran;
+  Step& step = ran.steps.emplace_back();
+  kept.ranFile = fileWithQuery(query.text, database);
+  const RunResult result = runWithView(kept.ranFile, options, step.view);
+  step.out = result.output;
+  step.err = result.diagnostics;
+  step.ok = !result.failed();
+  ran.out = step.out;
+  ran.err = step.err;
+  ran.status = result.status;
+  kept.resultFile = result.result;
+  return ran;
+}
+
+Page::Ran Page::runStatements(const std::vector<StatementReader::Statement>& statements,
+                              const std::string& database, const std::string& label) {
+  Ran ran;
+  ran.steps.resize(statements.size());
+  std::size_t current = statements.size();  // what loading prints belongs to no step
+  const auto into = [&](std::string Step::*part, std::string& whole) {
+    return [&, part](std::string_view text) {
+      whole += text;
+      if (current < ran.steps.size()) {
+        (ran.steps[current].*part) += text;
+      }
+    };
+  };
+  Session session(into(&Step::out, ran.out), into(&Step::err, ran.err), options);
+  try {
+    session.load(database, label);
+  } catch (const Error& error) {
+    ran.err += describe(error);
+    ran.status = 1;
+    return ran;
   }
-  return Json('{')
-      .string("mode", asFile ? "file" : "statements")
-      .number("status", static_cast<std::size_t>(status))
-      .string("stdout", out)
-      .string("stderr", err)
-      .field("steps", stepList.done())
-      .done();
+  for (current = 0; current < statements.size() && !session.ended(); ++current) {
+    Step& step = ran.steps[current];
+    if (usesFiles(statements[current].text)) {
+      step.err =
+          "raeval: error: the page has no files: open a database with \"Open file...\", and "
+          "save it or a result with the buttons that download them\n";
+      ran.err += step.err;
+    } else {
+      step.ok = session.run(statements[current].text, &step.view);
+    }
+    ran.status = step.ok ? ran.status : 1;
+  }
+  // The statements after \q are not run, as the shell reads none.
+  ran.steps.resize(current);
+  return ran;
+}
+
+std::string Page::setLimits(std::size_t rows, std::size_t columns) {
+  if (rows < 1 || rows > MOST_ROWS || columns < 1 || columns > MOST_COLUMNS) {
+    return "the row limit is a number from 1 to " + std::to_string(MOST_ROWS) +
+           ", and the column limit from 1 to " + std::to_string(MOST_COLUMNS);
+  }
+  options.limits = {rows, columns};
+  return "";
 }
 
 std::string Page::resultText(std::size_t step, const std::string& format) const {
@@ -344,50 +372,87 @@ std::string Page::resultText(std::size_t step, const std::string& format) const 
 
 namespace {
 
-// The rows of `relation` at `positions`, each a list of its fields.
+// The first rows of `relation` at `positions`, each a list of its fields.
 std::string rowListJson(const Relation& relation, const std::vector<std::uint32_t>& positions) {
   std::vector<std::vector<std::string>> rows;
-  for (const std::uint32_t position : positions) {
+  for (std::size_t at = 0; at < std::min(ROWS_DRAWN, positions.size()); ++at) {
     std::vector<std::string>& fields = rows.emplace_back();
     for (std::size_t column = 0; column < relation.getM(); ++column) {
-      fields.emplace_back(relation.field(position, column));
+      fields.emplace_back(relation.field(positions[at], column));
     }
   }
   return rowsJson(rows);
 }
 
-std::string marksOfQuery(const RunView& view, std::string_view query) {
-  StatementReader::Statement whole{std::string(query), true, 0, {0}};
-  const std::vector<std::size_t> lines{0};
-  return marksJson(view.marks, Placement(whole, lines));
-}
-
 // A counterexample database's relations, and each query's result on it.
 std::string counterexampleJson(const Counterexample& found, std::string_view model,
-                               std::string_view answer) {
+                               std::string_view answer, const Options& options) {
   Engine engine;
   Warnings unused;  // the relations were read once already
-  engine.loadText(found.database, unused);
-  const Evaluation expected = engine.evaluate(model);
-  const Evaluation actual = engine.evaluate(answer);
+  engine.loadText(found.database, unused, options.limits);
+  const Evaluation expected = engine.evaluate(model, options);
+  const Evaluation actual = engine.evaluate(answer, options);
   return Json('{')
       .string("database", found.database)
-      .string("report", found.report)
       .field("expected", optionalRelationJson(expected.result))
       .field("actual", optionalRelationJson(actual.result))
       .done();
 }
+
+// One query of a comparison, read as Run reads a statement: its lines
+// joined by a blank.
+struct ComparedQuery {
+  std::string_view role;  // "model" or "answer"
+  ReadStatements read;
+  RunView view;
+  std::optional<Evaluation> evaluation;
+
+  ComparedQuery(std::string_view role, const std::string& text)
+      : role(role), read(readStatements(text)) {}
+
+  // Why it cannot be compared, if it cannot: it is no one query.
+  std::optional<std::string> problem() const {
+    if (read.all.empty()) {
+      return "the " + std::string(role) + " is empty: write a query";
+    }
+    if (read.all.size() > 1 || Session::kindOf(read.all.front().text) != Session::Kind::Query) {
+      return "the " + std::string(role) +
+             " is compared as one query: write it without named steps or commands";
+    }
+    return std::nullopt;
+  }
+  const std::string& query() const { return read.all.front().text; }
+  std::string marks() const {
+    return marksJson(view.marks, Placement(read.all.front(), read.lineStarts));
+  }
+};
 
 }  // namespace
 
 std::string Page::compare(const std::string& database, const std::string& model,
                           const std::string& answer, const std::string& label) {
   kept.counterexample.clear();
+  try {
+    return compareQueries(database, model, answer, label);
+  } catch (const std::exception& error) {
+    return Json('{').string("state", "error").string("text", describe(Error(error.what()))).done();
+  }
+}
+
+std::string Page::compareQueries(const std::string& database, const std::string& modelText,
+                                 const std::string& answerText, const std::string& label) {
   Json report('{');
+  ComparedQuery model("model answer", modelText);
+  ComparedQuery answer("answer", answerText);
+  for (const ComparedQuery* query : {&model, &answer}) {
+    if (const std::optional<std::string> problem = query->problem()) {
+      return report.string("state", "error").string("text", describe(Error(*problem))).done();
+    }
+  }
   Engine engine;
   Warnings warnings;
   try {
-    engine.loadText(database, warnings);
+    engine.loadText(database, warnings, options.limits);
   } catch (const Error& error) {
     return report.string("state", "error")
         .string("text", describe(Error(label + ": " + error.what())))
@@ -395,22 +460,22 @@ std::string Page::compare(const std::string& database, const std::string& model,
   }
   std::string text =
       warnings.all().empty() ? "" : "raeval: " + label + ":\n" + describeAll(warnings, {});
-  RunView modelView;
-  RunView answerView;
-  const Evaluation expected = engine.evaluate(model, {}, &modelView);
-  const Evaluation actual = engine.evaluate(answer, {}, &answerView);
-  report.field("modelMarks", marksOfQuery(modelView, model))
-      .field("answerMarks", marksOfQuery(answerView, answer))
+  for (ComparedQuery* query : {&model, &answer}) {
+    query->evaluation = engine.evaluate(query->query(), options, &query->view);
+    const Evaluation& evaluation = *query->evaluation;
+    text += evaluation.output;
+    if (evaluation.failure) {
+      text += describe(evaluation.failure->in(query->query(), std::string(query->role) + ": "),
+                       query->query());
+    }
+    text += evaluation.warnings;
+  }
+  const Evaluation& expected = *model.evaluation;
+  const Evaluation& actual = *answer.evaluation;
+  report.field("modelMarks", model.marks())
+      .field("answerMarks", answer.marks())
       .field("expected", optionalRelationJson(expected.result))
       .field("actual", optionalRelationJson(actual.result));
-  for (const auto& [name, query, evaluation] :
-       {std::tuple{"model", &model, &expected}, std::tuple{"answer", &answer, &actual}}) {
-    text += evaluation->output;
-    if (evaluation->failure) {
-      text += describe(evaluation->failure->in(*query, std::string(name) + ": "), *query);
-    }
-    text += evaluation->warnings;
-  }
   if (expected.failure || actual.failure) {
     return report.string("state", "error").string("text", text).done();
   }
@@ -421,16 +486,18 @@ std::string Page::compare(const std::string& database, const std::string& model,
   }
   text += label + ": differ\n" + differenceLines(difference, *expected.result, *actual.result);
   const Counterexample found =
-      findCounterexample({"model", model}, {"answer", answer}, engine,
-                         namedByEither(expected, actual), Matching{}, Options{}, false);
+      findCounterexample({"the model answer", model.query()}, {"the answer", answer.query()},
+                         engine, namedByEither(expected, actual), Matching{}, options, false);
   text += found.report;
   kept.counterexample = found.database;
   return report.string("state", "differ")
       .string("text", text)
       .boolean("columnsDiffer", difference.columns)
       .field("missing", rowListJson(*expected.result, difference.onlyExpected))
+      .number("missingCount", difference.onlyExpected.size())
       .field("extra", rowListJson(*actual.result, difference.onlyActual))
-      .field("counterexample", counterexampleJson(found, model, answer))
+      .number("extraCount", difference.onlyActual.size())
+      .field("counterexample", counterexampleJson(found, model.query(), answer.query(), options))
       .done();
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "driver/Run.h"
+#include "driver/shell/Session.h"
 #include "store/table/Relation.h"
 
 namespace raeval::web {
@@ -47,33 +48,66 @@ class Page {
   // After run: the result file of a "file" run (empty after a failure), and
   // the result of step `step` in the format named `format` (db writes the
   // relation alone as a block); empty when the step has none.
-  std::string resultFile() const { return kept.resultFile; }
+  const std::string& resultFile() const { return kept.resultFile; }
+  // After a "file" run: the database file the program ran, the query on its
+  // line 1.
+  const std::string& ranFile() const { return kept.ranFile; }
   std::string resultText(std::size_t step, const std::string& format) const;
 
-  // Compares `answer` with `model`, two queries, over the relations of
-  // `database`, as raeval diff does, with the smallest counterexample found.
+  // Compares `answer` with `model`, two queries, each read as a statement
+  // is (its lines joined), over the relations of `database`, as raeval diff
+  // does, with the smallest counterexample found.
   // {"state": "same" | "differ" | "error", "text" (what raeval diff
   //  prints), "expected": relation or null, "actual": relation or null,
-  //  "columnsDiffer", "missing": [[field]], "extra": [[field]], "counterexample":
+  //  "columnsDiffer", "missing": [[field]] (the first 1000), "missingCount",
+  //  "extra": [[field]], "extraCount", "counterexample":
   //  null or {"database" (text), "expected": relation, "actual": relation},
   //  "modelMarks": [mark], "answerMarks": [mark]}
   std::string compare(const std::string& database, const std::string& model,
                       const std::string& answer, const std::string& label);
   // After compare: the counterexample as a database file, empty when none.
-  std::string counterexampleFile() const { return kept.counterexample; }
+  const std::string& counterexampleFile() const { return kept.counterexample; }
+
+  // The row and column limits of the runs and comparisons that follow, as
+  // --row-limit and --column-limit set them: "" when they are taken, else
+  // what the limits may be.
+  std::string setLimits(std::size_t rows, std::size_t columns);
 
   // What a word being typed may complete to:
   // {"operators": [...], "connectives": [...], "comparisons": [...],
   //  "relations": [{"name", "columns": [name]}]}
   static std::string words(const std::string& database);
 
+  // What a step printed, and what it showed.
+  struct Step {
+    std::string out;
+    std::string err;
+    bool ok = false;
+    RunView view;
+  };
+
  private:
+  // What running the statements printed, step by step.
+  struct Ran {
+    std::vector<Step> steps;
+    std::string out;
+    std::string err;
+    int status = 0;
+  };
+  Ran runAsFile(const StatementReader::Statement& query, const std::string& database);
+  std::string compareQueries(const std::string& database, const std::string& model,
+                             const std::string& answer, const std::string& label);
+  Ran runStatements(const std::vector<StatementReader::Statement>& statements,
+                    const std::string& database, const std::string& label);
+
   struct Kept {
+    std::string ranFile;
     std::string resultFile;
     std::vector<std::optional<Relation>> results;  // of each step
     std::string counterexample;
   };
   Kept kept;
+  Options options;  // the limits
 };
 
 // The program on a database text, as `raeval [OPTIONS] DATABASE RESULT`

@@ -166,7 +166,8 @@ std::optional<Relation> Session::evaluate(std::string_view text, RunView* view, 
 
 bool Session::query(std::string_view text, RunView* view) {
   const std::optional<Relation> result = evaluate(text, view);
-  if (result) {
+  // A front end that asked for a view draws the result itself.
+  if (result && view == nullptr) {
     out(relationText(*result, format));
   }
   return result.has_value();

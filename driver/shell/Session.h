@@ -72,7 +72,7 @@ class Session {
   // Runs one statement: a query, NAME = QUERY, or a command (\d, \explain,
   // ...). False when it failed; the session goes on whatever happens. A
   // query's evaluation fills `view`, when given, for a front end, its marks
-  // placed in `statement`.
+  // placed in `statement`; its result is then not printed.
   bool run(std::string_view statement, RunView* view = nullptr);
 
   // After \q.
