@@ -10,6 +10,7 @@
 
 #include "conditions/Literals.h"
 #include "driver/Keywords.h"
+#include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
 #include "store/table/Text.h"
 
@@ -261,6 +262,11 @@ std::optional<std::string_view> comparisonOfOperator(std::string_view op) {
 std::string comparisonInstead(std::string_view text) {
   text = trim(text);
   constexpr std::string_view LIST = "a comparison is EQ, NEQ, LT, LTE, GT or GTE of two terms";
+  // A tab or a no-break space reads as part of a word, not as a blank.
+  if (const std::string unseen = unseenCharacters(text); !unseen.empty()) {
+    return "it holds " + unseen + ", which the query language reads as no blank: write "
+           "blanks (U+0020) alone between its parts";
+  }
   // KEYWORD(...) with the keyword in other letters.
   const std::size_t open = text.find('(');
   if (open != std::string_view::npos) {

@@ -44,22 +44,23 @@ constexpr std::string_view MOVE_IT = "; line 2 holds a query: the query must be 
 
 }  // namespace
 
-Error causeOf(const Error& error, const Database& database) {
-  if (const std::optional<std::string> form = database.unreadableForm()) {
+Error causeOf(const Error& error, const Database& database, std::string_view file) {
+  if (const std::optional<std::string> form = database.unreadableForm(file)) {
     return Error(*form);
   }
+  const std::string article = file.find_first_of("aeiou") == 0 ? "an " : "a ";
   const std::string_view query = database.getQueryLine();
   const std::string_view second = database.getSecondLine();
   const bool secondIsQuery = isQuery(second);
   if (trim(query).empty()) {
-    return Error("the query line (the first line of the database file) is empty" +
+    return Error("the query line (the first line of the " + std::string(file) + ") is empty" +
                  std::string(secondIsQuery ? MOVE_IT : ""));
   }
   if (const std::optional<std::string_view> marker = commentMarkerOf(query)) {
     return Error(
         "the first line must be the query, and this one looks like a comment (it begins "
         "with " +
-            quote(*marker) + "); a database file has no comments" +
+            quote(*marker) + "); " + article + std::string(file) + " has no comments" +
             std::string(secondIsQuery ? MOVE_IT : ""),
         *marker);
   }

@@ -13,8 +13,10 @@ namespace raeval {
 
 // The error to report for `error`, which ended a run over `database`: the
 // same one, or one that names its cause. Looked for only once a run has
-// failed, so a run that succeeds pays nothing for it.
-Error causeOf(const Error& error, const Database& database);
+// failed, so a run that succeeds pays nothing for it. `file` names the
+// file the database was read from: a database file, or an answer file.
+Error causeOf(const Error& error, const Database& database,
+              std::string_view file = "database file");
 
 // Warns when line 2 of the database holds a query too: only line 1 is read
 // as the query, and line 2 would be passed over silently.

@@ -148,8 +148,8 @@ TEST_F(Grade, GivesEveryAnswerItsStatusAndPointsInEachFormat) {
 
   const Table csv = readCsv(grade({"--format", "csv"}).out);
   ASSERT_EQ(csv.size(), 1 + expected.size() * questions.size());
-  EXPECT_EQ(csv[0],
-            (std::vector<std::string>{"student", "question", "status", "points", "detail"}));
+  EXPECT_EQ(csv[0], (std::vector<std::string>{"student", "question", "status", "points", "detail",
+                                              "max_points"}));
   for (std::size_t row = 1; row < csv.size(); ++row) {
     const Expected& want = expected.at(csv[row][0])[(row - 1) % questions.size()];
     EXPECT_EQ(csv[row][1], questions[(row - 1) % questions.size()]);
@@ -166,7 +166,9 @@ TEST_F(Grade, GivesEveryAnswerItsStatusAndPointsInEachFormat) {
     for (std::size_t q = 0; q < questions.size(); ++q) {
       const std::string line = std::to_string(++point) + " - " + student + " " + questions[q];
       const bool ok = grades[q].status == "ok";
-      const auto found = std::find(tap.begin(), tap.end(), (ok ? "ok " : "not ok ") + line);
+      const auto found = std::find_if(tap.begin(), tap.end(), [&](const std::string& tapLine) {
+        return tapLine.starts_with((ok ? "ok " : "not ok ") + line + " (");
+      });
       ASSERT_NE(found, tap.end()) << line;
       if (!ok) {
         EXPECT_EQ(*(found + 1), "  ---");
@@ -315,7 +317,7 @@ TEST_F(Grade, ReadsNoHostileSubmissionFileAndGoesOn) {
     } else {
       EXPECT_EQ(rows[1][4], "not a regular file");
       EXPECT_EQ(rows[2][4], "not a regular file");
-      EXPECT_EQ(rows[3][4], "the query is empty");
+      EXPECT_EQ(rows[3][4], "the query line (the first line of the answer file) is empty");
     }
   }
 }
@@ -511,6 +513,46 @@ TEST_F(Grade, AnAnswerThatIsNoAlgebraOrComparesUnknownlyIsAnErrorThatSaysWhy) {
       std::string::npos);
 }
 
+TEST_F(Grade, TellsInTheDetailWhatTheProgramSaysOfTheAnswerFile) {
+  const struct {
+    std::map<std::string, std::string> files;  // of amy's folder
+    std::string status;
+    std::string detail;  // what the detail of q1 holds
+  } cases[] = {
+      {{{"q1.ra", "# my answer\nselect(R, GT(a, 1))\n"}},
+       "error",
+       "looks like a comment (it begins with \"#\"); an answer file has no comments; line 2 "
+       "holds a query: the query must be line 1"},
+      {{{"q1.ra", "select(R,\n       GT(a, 1))\n"}}, "error", "the query must be one line"},
+      {{{"q1.ra", std::string("\xFF\xFEs\0e\0l\0", 8)}},
+       "error",
+       "the answer file is UTF-16 text (it begins with a UTF-16 byte order mark); save it as "
+       "UTF-8"},
+      {{{"q1.ra", "select(R,\tGT(a, 1))\n"}},
+       "error",
+       "it holds a tab (U+0009), which the query language reads as no blank"},
+      {{{"Q1.ra", "R\n"}, {"q1.txt", "R\n"}, {"q1.ra.txt", "R\n"}, {"hw3/q1.ra", "R\n"}},
+       "missing",
+       "no file q1.ra; the folder holds \"Q1.ra\", \"hw3/q1.ra\", \"q1.ra.txt\", \"q1.txt\": "
+       "the answer is to be named \"q1.ra\", in the folder itself"},
+  };
+  for (const auto& c : cases) {
+    const fs::path amy = folder / "subs" / "amy";
+    fs::remove_all(amy);
+    for (const auto& [name, text] : c.files) {
+      fs::create_directories((amy / name).parent_path());
+      writeAll(amy / name, text);
+    }
+    const Outcome outcome = gradeWith({"--key", (folder / "key").string(), "--db",
+                                       (folder / "db").string(), "--format", "csv", amy.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const Table rows = readCsv(outcome.out);
+    ASSERT_GT(rows.size(), 1u);
+    EXPECT_EQ(rows[1][2], c.status) << c.detail;
+    EXPECT_NE(rows[1][4].find(c.detail), std::string::npos) << rows[1][4];
+  }
+}
+
 TEST_F(Grade, GradesEveryFolderNamedByOnePartOfAPathAndTellsTheRestApart) {
   const std::vector<std::string> names = {"First Last_12345_assignsubmission_file_", "jos\xc3\xa9",
                                           "-dash", ".dot"};
@@ -545,6 +587,63 @@ TEST_F(Grade, GradesEveryFolderNamedByOnePartOfAPathAndTellsTheRestApart) {
   EXPECT_NE(rows[1 + 3 * 6][4].find(" names no student: "), std::string::npos);
 }
 
+TEST_F(Grade, KeepsAHiddenDatabaseAndTheModelsRowsFromEveryReportAndFeedback) {
+  // Only on the hidden database does hid's q1 differ from the model,
+  // select(R, GT(a, 1)): it holds a row that NEQ(a, 1) keeps too.
+  answers("hid", {{"q1", "select(R, NEQ(a, 1))"}});
+  writeAll(folder / "secret-rows.db",
+           "R(a int, b char(5))\n1,x\n2,y\n0,SECRETFIELD\n\nS(a int, b char(5))\n3,z\n\n"
+           "Big(a int, b char(8))\n1,w\n");
+  const std::string hidden = (folder / "secret-rows.db").string();
+  const std::string feedback = (folder / "feedback").string();
+  std::vector<std::string> written;
+  for (const std::string format :
+       {"text", "jsonl", "csv", "tap", "gradebook", "gradescope", "prairielearn"}) {
+    std::vector<std::string> arguments = {"--key",
+                                          (folder / "key").string(),
+                                          "--db",
+                                          (folder / "db").string(),
+                                          "--hidden-db",
+                                          hidden,
+                                          "--format",
+                                          format,
+                                          "--feedback",
+                                          feedback,
+                                          "--no-expected-rows",
+                                          "--timeout",
+                                          "0.5"};
+    const bool one = format == "gradescope" || format == "prairielearn";
+    for (const std::string student : {"hid", "ben"}) {
+      arguments.push_back((folder / "subs" / student).string());
+      if (one) {
+        break;
+      }
+    }
+    const Outcome outcome = gradeWith(arguments);
+    ASSERT_EQ(outcome.status, 0) << format << "\n" << outcome.err;
+    written.push_back(outcome.out);
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(folder / "feedback")) {
+    if (entry.is_regular_file()) {
+      written.push_back(readAll(entry.path()));
+    }
+  }
+  const std::string jsonl = written[1];
+  EXPECT_NE(jsonl.find("on a hidden database, it differs from every accepted answer"),
+            std::string::npos)
+      << jsonl;
+  for (const std::string& text : written) {
+    EXPECT_EQ(text.find("secret-rows"), std::string::npos) << text;
+    EXPECT_EQ(text.find("SECRETFIELD"), std::string::npos) << text;
+  }
+  // ben's q1 is wrong on the visible database: its counterexample stays, but
+  // the model answer's rows are only counted.
+  const std::string ben = readAll(folder / "feedback" / "ben" / "q1.txt");
+  EXPECT_NE(ben.find("counterexample:\n"), std::string::npos) << ben;
+  EXPECT_NE(ben.find("the model answer gives 0 rows\n"), std::string::npos) << ben;
+  EXPECT_EQ(ben.find("- 2,y"), std::string::npos) << ben;
+}
+
 TEST(GradeKey, ReadsPointsExactlyAndOrdersQuestionsAsNumbersCount) {
   for (const auto& [text, points] : std::vector<std::pair<std::string, std::string>>{
            {"2", "2"}, {"0.5", "0.5"}, {"1.250", "1.25"}, {"007", "7"}, {"0.000001", "0.000001"}}) {
@@ -577,7 +676,8 @@ TEST_F(Grade, IsTheSubcommandThatAFirstArgumentGradeNames) {
   const Outcome outcome =
       runRaeval(folder, "grade --key key --db db --format csv --timeout 0.5 subs/ann subs/ben");
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_TRUE(outcome.out.starts_with("student,question,status,points,detail\nann,q1,ok,2,\n"))
+  EXPECT_TRUE(
+      outcome.out.starts_with("student,question,status,points,detail,max_points\nann,q1,ok,2,,2\n"))
       << outcome.out;
   const Outcome help = runRaeval(folder, "grade --help");
   EXPECT_EQ(help.status, 0);

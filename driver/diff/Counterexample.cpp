@@ -104,7 +104,9 @@ Counterexample findCounterexample(const LabelledQuery& expected, const LabelledQ
     evaluating();
     const Evaluation evaluation = smallest.evaluate(query->query, quiet);
     found.report +=
-        query->label + " gives:\n" + relationText(*evaluation.result, Format::Db) + "\n";
+        query->rowsShown
+            ? query->label + " gives:\n" + relationText(*evaluation.result, Format::Db) + "\n"
+            : query->label + " gives " + counted(evaluation.result->getN(), "row") + "\n\n";
   }
   return found;
 }

@@ -14,6 +14,9 @@ namespace raeval {
 struct LabelledQuery {
   std::string label;
   std::string query;
+  // Whether a report shows the rows it gives, or only how many: a grader
+  // may keep the model answer's rows from the students.
+  bool rowsShown = true;
 };
 
 // The relation names either evaluation uses, each once: the relations a

@@ -30,9 +30,13 @@ constexpr int TROUBLE = 2;
 struct GradeRequest {
   std::string key;
   std::vector<std::string> databases;
+  std::vector<std::string> hiddenDatabases;  // --hidden-db, graded after the others
   std::vector<std::string> submissions;
   ReportFormat format = ReportFormat::Text;
+  std::string formatName = "text";
+  std::optional<std::string> output;  // the report's file; standard output without
   std::optional<std::string> feedback;
+  bool expectedRows = true;  // feedback shows the model answer's rows
   WorkerLimits workers;
   Options options;  // the warnings and the limits
   bool help = false;
@@ -56,7 +60,8 @@ std::optional<std::string> readRequest(const std::vector<std::string_view>& argu
     const auto needs = [&](std::string_view what) {
       return OwnOption{true, std::string(option) + " takes " + std::string(what)};
     };
-    if (option == "--key" || option == "--db" || option == "--feedback") {
+    if (option == "--key" || option == "--db" || option == "--hidden-db" ||
+        option == "--feedback" || option == "--output") {
       const std::optional<std::string_view> path = value();
       if (!path) {
         return needs("a path: " + std::string(option) + " PATH");
@@ -65,15 +70,21 @@ std::optional<std::string> readRequest(const std::vector<std::string_view>& argu
         request.key = *path;
       } else if (option == "--db") {
         request.databases.emplace_back(*path);
+      } else if (option == "--hidden-db") {
+        request.hiddenDatabases.emplace_back(*path);
+      } else if (option == "--output") {
+        request.output = std::string(*path);
       } else {
         request.feedback = std::string(*path);
       }
     } else if (option == "--format") {
-      const std::optional<ReportFormat> format = reportFormatNamed(value().value_or(""));
+      const std::string_view name = value().value_or("");
+      const std::optional<ReportFormat> format = reportFormatNamed(name);
       if (!format) {
-        return needs("one of text, jsonl, csv and tap: --format csv");
+        return needs("one of " + reportFormatNames() + ": --format csv");
       }
       request.format = *format;
+      request.formatName = name;
     } else if (option == "--timeout") {
       const std::optional<double> seconds = secondsIn(value().value_or(""));
       if (!seconds) {
@@ -88,6 +99,8 @@ std::optional<std::string> readRequest(const std::vector<std::string_view>& argu
                      (option == "--jobs" ? ": --jobs 4" : " (megabytes): --memory 512"));
       }
       (option == "--jobs" ? request.workers.workers : request.workers.memoryMegabytes) = *count;
+    } else if (option == "--no-expected-rows") {
+      request.expectedRows = false;
     } else {
       return {false};
     }
@@ -105,8 +118,21 @@ std::optional<std::string> readRequest(const std::vector<std::string_view>& argu
   if (request.key.empty()) {
     return "grade needs the key folder: --key KEYDIR";
   }
-  if (request.databases.empty()) {
+  if (request.databases.empty() && request.hiddenDatabases.empty()) {
     return "grade needs a database to grade over: --db DATABASE";
+  }
+  if (reportsOneSubmission(request.format) && request.submissions.size() != 1) {
+    // The platform runs the grader for each student, with one folder of files.
+    return "--format " + request.formatName + " reports one submission: give exactly one " +
+           "SUBMISSION folder, not " + std::to_string(request.submissions.size());
+  }
+  for (const std::vector<std::string>* databases : {&request.databases, &request.hiddenDatabases}) {
+    for (const std::string& database : *databases) {
+      if (request.output && sameFile(database, *request.output)) {
+        return "the report file " + quote(*request.output) + " is the database file " +
+               quote(database);
+      }
+    }
   }
   return std::nullopt;
 }
@@ -127,18 +153,25 @@ Course courseOf(const GradeRequest& request, const Sink& err) {
   course.options.warnings = true;
   course.warnings = request.options.warnings;
   course.feedback = request.feedback.has_value();
-  for (const std::string& path : request.databases) {
-    GradingDatabase& database = course.databases.emplace_back();
-    database.label = path;
-    Warnings warnings;
-    std::string text = readFile(path);
-    try {
-      database.engine.loadText(std::move(text), warnings, request.options.limits);
-    } catch (const Error& error) {
-      throw Error(path + ": " + error.what());
-    }
-    if (request.options.warnings && !warnings.all().empty()) {
-      err("raeval: " + path + ":\n" + describeAll(warnings, {}));
+  course.expectedRows = request.expectedRows;
+  // The visible databases first: a difference on one of them is the one
+  // told, and it can be shown.
+  for (const auto& [paths, hidden] :
+       {std::pair{&request.databases, false}, std::pair{&request.hiddenDatabases, true}}) {
+    for (const std::string& path : *paths) {
+      GradingDatabase& database = course.databases.emplace_back();
+      database.label = path;
+      database.hidden = hidden;
+      Warnings warnings;
+      std::string text = readFile(path);
+      try {
+        database.engine.loadText(std::move(text), warnings, request.options.limits);
+      } catch (const Error& error) {
+        throw Error(path + ": " + error.what());
+      }
+      if (request.options.warnings && !warnings.all().empty()) {
+        err("raeval: " + path + ":\n" + describeAll(warnings, {}));
+      }
     }
   }
   course.evaluateAccepted(request.options.warnings ? err : Sink([](std::string_view) {}));
@@ -186,7 +219,10 @@ std::vector<std::vector<Grade>> gradesOf(const GradeRequest& request, const Cour
       grades[s].emplace_back();
       jobOfAnswer[s].push_back(jobs.size());
       if (answer.kind == Answer::Kind::Missing) {
-        grades[s].back() = {Status::Missing, "no file " + course.questions[q].fileName, {}};
+        grades[s].back() = {Status::Missing,
+                            "no file " + course.questions[q].fileName +
+                                (answer.text.empty() ? "" : "; " + answer.text),
+                            {}};
       } else if (answer.kind == Answer::Kind::Unreadable) {
         grades[s].back() = {Status::Error, answer.text, {}};
       } else if (const auto [known, added] = jobOf.try_emplace({q, answer.text}, jobs.size());
@@ -292,7 +328,7 @@ int runGrade(const GradeRequest& request, const Sink& out, const Sink& err) {
     graded.students.push_back(submission.student);
   }
   // The report first: it is what the grading was for.
-  out(gradeReport(graded, request.format));
+  writeReport(gradeReport(graded, request.format), request.output, out);
   if (request.feedback) {
     writeFeedback(*request.feedback, graded, submissions);
   }

@@ -5,8 +5,11 @@
 #include <optional>
 
 #include "conditions/Comparison.h"
+#include "driver/QueryLine.h"
 #include "driver/diff/Compare.h"
 #include "driver/diff/Counterexample.h"
+#include "store/files/Database.h"
+#include "store/files/Source.h"
 #include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
 
@@ -174,16 +177,21 @@ std::string howItDiffers(const Difference& difference, const Relation& model,
 std::string diffReport(const Course& course, const Question& question, const std::string& answer,
                        const GradingDatabase& database, const Relation& model,
                        const Evaluation& evaluated, const std::function<void()>& evaluating) {
-  const Difference difference = differenceOf(model, *evaluated.result, question.matching);
-  std::string report =
-      database.label + ": differ\n" + differenceLines(difference, model, *evaluated.result);
+  Difference difference = differenceOf(model, *evaluated.result, question.matching);
+  std::string report = database.label + ": differ\n";
+  if (!course.expectedRows && !difference.columns) {
+    // How many of the model's rows are missing, not which.
+    report += "- " + counted(difference.onlyExpected.size(), "row") + " of the model answer\n";
+    difference.onlyExpected.clear();
+  }
+  report += differenceLines(difference, model, *evaluated.result);
   evaluating();
   const Evaluation modelEvaluation = database.engine.evaluate(question.model.text, course.options);
-  report +=
-      findCounterexample({"the model answer", question.model.text}, {question.fileName, answer},
-                         database.engine, namedByEither(modelEvaluation, evaluated),
-                         question.matching, course.options, false, evaluating)
-          .report;
+  report += findCounterexample({"the model answer", question.model.text, course.expectedRows},
+                               {question.fileName, answer}, database.engine,
+                               namedByEither(modelEvaluation, evaluated), question.matching,
+                               course.options, false, evaluating)
+                .report;
   return report;
 }
 
@@ -198,10 +206,14 @@ struct AnswerWarnings {
   std::string feedback;
 
   AnswerWarnings() = default;
-  AnswerWarnings(const std::vector<Evaluation>& evaluations, bool lenient) {
+  AnswerWarnings(const Course& course, const std::vector<Evaluation>& evaluations, bool lenient) {
     std::set<std::string> told;
-    for (const Evaluation& evaluation : evaluations) {
-      for (const Evaluation::Told& warning : evaluation.told) {
+    for (std::size_t d = 0; d < evaluations.size(); ++d) {
+      // A warning may quote a hidden database's data.
+      if (course.databases[d].hidden) {
+        continue;
+      }
+      for (const Evaluation::Told& warning : evaluations[d].told) {
         if ((warning.kind == WarningKind::IncompatibleColumns && !lenient) ||
             !told.insert(warning.text).second) {
           continue;
@@ -222,6 +234,11 @@ struct AnswerWarnings {
   }
 };
 
+// What reports call a database: a hidden one is not named.
+std::string shownLabel(const GradingDatabase& database) {
+  return database.hidden ? "a hidden database" : database.label;
+}
+
 // The failure that decides an answer's grade, if any: a limit before any
 // other, wherever it came; then, unless the question is lenient, a result
 // that is no algebra.
@@ -233,9 +250,10 @@ std::optional<Grade> failureOf(const Course& course, const Question& question,
     for (std::size_t d = 0; d < evaluations.size(); ++d) {
       const std::optional<Failure>& failure = evaluations[d].failure;
       if (failure && failure->kind == kind) {
+        const std::string label = shownLabel(course.databases[d]);
         return failed(kind == Failure::Kind::Limit ? Status::Limit : Status::Error,
-                      "on " + course.databases[d].label + ": " + failure->message,
-                      course.databases[d].label + ":\n" + describe(failure->in(answer), answer));
+                      "on " + label + ": " + failure->message,
+                      label + ":\n" + describe(failure->in(answer), answer));
       }
     }
   }
@@ -249,14 +267,21 @@ std::optional<Grade> failureOf(const Course& course, const Question& question,
 
 }  // namespace
 
-Grade gradeAnswer(const Course& course, std::size_t q, const std::string& answer,
+Grade gradeAnswer(const Course& course, std::size_t q, const std::string& answerFile,
                   const std::function<void()>& evaluating) {
   const Question& question = course.questions[q];
+  TextSource source(answerFile);
+  Warnings unused;  // only lines 1 and 2 are read
+  const Database file(source, unused);
+  const std::string answer(file.getQueryLine());
   const QueryCheck check = course.databases.front().engine.check(answer, course.options.limits);
   if (check.failure) {
     const Status status =
         check.failure->kind == Failure::Kind::Limit ? Status::Limit : Status::Error;
-    return failed(status, check.failure->message, describe(check.failure->in(answer), answer));
+    // What the program says of line 1 as a whole: a comment, a query broken
+    // over lines, a UTF-16 file.
+    const Error error = causeOf(check.failure->in(answer), file, "answer file");
+    return failed(status, error.what(), describe(error, answer));
   }
   if (!check.output.empty()) {
     return failed(Status::Error, unknownComparison(check.output),
@@ -274,7 +299,7 @@ Grade gradeAnswer(const Course& course, std::size_t q, const std::string& answer
     return *std::move(failure);
   }
   const AnswerWarnings warnings =
-      course.warnings ? AnswerWarnings(evaluations, question.lenient) : AnswerWarnings();
+      course.warnings ? AnswerWarnings(course, evaluations, question.lenient) : AnswerWarnings();
   for (std::size_t d = 0; d < evaluations.size(); ++d) {
     const std::vector<Relation>& accepted = course.accepted[q][d];
     const Relation& result = *evaluations[d].result;
@@ -284,6 +309,10 @@ Grade gradeAnswer(const Course& course, std::size_t q, const std::string& answer
       continue;
     }
     const GradingDatabase& database = course.databases[d];
+    if (database.hidden) {
+      const std::string detail = "on a hidden database, it differs from every accepted answer";
+      return warnings.added(failed(Status::Wrong, detail, {}));
+    }
     const std::string detail =
         howItDiffers(differenceOf(accepted.front(), result, question.matching), accepted.front(),
                      result, database.label);

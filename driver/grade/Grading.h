@@ -33,6 +33,9 @@ struct Grade {
 struct GradingDatabase {
   std::string label;
   Engine engine;
+  // Whether its name, rows and counterexamples are kept from every report
+  // and feedback, so that a teacher can grade over data the class never sees.
+  bool hidden = false;
 };
 
 // What every answer is graded against, loaded before the workers start so
@@ -46,7 +49,8 @@ struct Course {
   std::vector<std::vector<std::vector<Relation>>> accepted;
   Options options;  // the limits
   bool feedback = false;
-  bool warnings = true;  // an answer's warnings go into its detail and feedback
+  bool warnings = true;      // an answer's warnings go into its detail and feedback
+  bool expectedRows = true;  // feedback shows the model answer's rows
 
   // Evaluates every accepted answer on every database, their warnings told
   // to `warn` under their file, once. An Error naming the key file and the
@@ -63,9 +67,12 @@ struct Course {
 // minus of operands with unlike numbers of columns, or an int column beside
 // a char one), wrong (on the first database where it differs from every
 // accepted answer) or ok. Its other warnings go into the detail and the
-// feedback, whatever the status. `evaluating` is called as each
+// feedback, whatever the status. `answerFile` is the beginning of the
+// answer's file: the answer is its first line, and what the program says
+// of a line 1 that is no query (a comment, a query broken over lines, a
+// UTF-16 file) reaches the detail. `evaluating` is called as each
 // evaluation begins.
-Grade gradeAnswer(const Course& course, std::size_t question, const std::string& answer,
+Grade gradeAnswer(const Course& course, std::size_t question, const std::string& answerFile,
                   const std::function<void()>& evaluating);
 
 }  // namespace raeval

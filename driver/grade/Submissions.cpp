@@ -5,12 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
-#include "store/files/Database.h"
-#include "store/files/Source.h"
 #include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
 
@@ -61,8 +60,10 @@ Answer readAnswer(int folder, const std::string& name) {
   if (!S_ISREG(status.st_mode)) {
     return unreadable("not a regular file");
   }
+  // Line 2 tells a query broken over two lines, or written below a blank
+  // line 1: the lines a student's mistake shows in.
   std::string text;
-  for (bool lineEnded = false; !lineEnded && text.size() < MOST_READ;) {
+  for (std::size_t lineEnds = 0; lineEnds < 2 && text.size() < MOST_READ;) {
     char piece[4096];
     const ssize_t count = read(file.get(), piece, sizeof piece);
     if (count < 0 && errno == EINTR) {
@@ -74,15 +75,53 @@ Answer readAnswer(int folder, const std::string& name) {
     if (count == 0) {
       break;
     }
-    lineEnded = std::memchr(piece, '\n', static_cast<std::size_t>(count)) != nullptr;
+    lineEnds += static_cast<std::size_t>(std::count(piece, piece + count, '\n'));
     text.append(piece, static_cast<std::size_t>(count));
   }
   if (text.find('\n') > MOST_READ && text.size() >= MOST_READ) {
     return unreadable("the first line is longer than 1 MiB");
   }
-  TextSource source(text);
-  Warnings unused;  // only line 1 is read
-  return {Answer::Kind::Given, Database(source, unused).getQueryLine()};
+  return {Answer::Kind::Given, std::move(text)};
+}
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// The files of `folder` a student may have meant as `fileName`: the name in
+// other letters (Q1.ra), with another ending (q1.txt, q1.ra.txt), or in a
+// folder of its own (hw3/q1.ra). Names only: nothing is opened or followed.
+std::vector<std::string> lookalikes(const std::string& folder, const std::string& fileName) {
+  namespace fs = std::filesystem;
+  const std::string wanted = lowered(fileName);
+  const std::string stem = wanted.substr(0, wanted.rfind('.')) + ".";
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    const std::string low = lowered(name);
+    if (low == wanted || low.starts_with(stem)) {
+      found.push_back(name);
+    } else if (entry.is_directory(error) && !entry.is_symlink(error) &&
+               fs::exists(fs::symlink_status(entry.path() / fileName, error))) {
+      found.push_back(name + "/" + fileName);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// A missing answer, and what in the folder looks like it.
+Answer missing(const std::string& folder, const std::string& fileName) {
+  const std::vector<std::string> like = lookalikes(folder, fileName);
+  if (like.empty()) {
+    return {};
+  }
+  return {Answer::Kind::Missing, "the folder holds " + quotedList(like) +
+                                     ": the answer is to be named " + quote(fileName) +
+                                     ", in the folder itself"};
 }
 
 }  // namespace
@@ -128,7 +167,10 @@ Submission readSubmission(const std::string& path, const std::vector<Question>& 
     throw Error("cannot read the submission folder " + quote(path) + ": " + std::strerror(error));
   }
   for (const Question& question : questions) {
-    submission.answers.push_back(readAnswer(opened.get(), question.fileName));
+    Answer answer = readAnswer(opened.get(), question.fileName);
+    submission.answers.push_back(answer.kind == Answer::Kind::Missing
+                                     ? missing(folder, question.fileName)
+                                     : std::move(answer));
   }
   return submission;
 }

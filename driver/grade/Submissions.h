@@ -12,9 +12,9 @@ namespace raeval {
 // What a student handed in for one question.
 struct Answer {
   enum class Kind {
-    Missing,     // no file of the question's name
+    Missing,     // no file of the question's name: `text` names what looks like one
     Unreadable,  // a file raeval will not read: `text` says why
-    Given,       // `text` is the answer, the file's first line
+    Given,       // `text` is the file's beginning: the answer, its first line, then line 2
   };
   Kind kind = Kind::Missing;
   std::string text;
@@ -38,7 +38,8 @@ std::optional<std::string> unusableName(std::string_view name);
 
 // Reads the folder at `path`. Submissions are not trusted: an answer file is
 // opened only when it is a regular file in the folder itself, never through
-// a symbolic link, and only its first line (at most 1 MiB) is read; a folder
+// a symbolic link, and only its first two lines (at most 1 MiB) are read,
+// line 2 for what it tells of a mistake in line 1; a folder
 // that is a symbolic link is not followed, and each of its answers is
 // unreadable, as is each answer of a folder whose name is no name (see
 // unusableName): the other students are graded. An Error for a folder that

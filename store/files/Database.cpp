@@ -113,25 +113,26 @@ Database::Database(Source& source, Warnings& warnings, FirstLine firstLine, Limi
   }
 }
 
-std::optional<std::string> Database::unreadableForm() const {
+std::optional<std::string> Database::unreadableForm(std::string_view file) const {
+  const std::string the = "the " + std::string(file);
   constexpr std::string_view HOW = "; save it as UTF-8 or ASCII text, with LF or CRLF line ends";
   if (queryLine.starts_with("\xFF\xFE") || queryLine.starts_with("\xFE\xFF")) {
-    return "the database file is UTF-16 text (it begins with a UTF-16 byte order mark)" +
-           std::string(HOW);
+    return the + " is UTF-16 text (it begins with a UTF-16 byte order mark)" + std::string(HOW);
   }
   // UTF-16 writes every ASCII character as two bytes, one of them NUL: a
   // third of the bytes NUL leaves room for other characters, and a stray
   // NUL in a text line is data.
   if (const auto nulls = std::count(queryLine.begin(), queryLine.end(), '\0');
       nulls > 0 && static_cast<std::size_t>(nulls) * 3 >= queryLine.size()) {
-    return "the database file is not plain text: every other byte of its first line is NUL, as in "
-           "UTF-16 text" +
+    return the +
+           " is not plain text: every other byte of its first line is NUL, as in UTF-16 text" +
            std::string(HOW);
   }
   // No line feed ends line 1, but carriage returns stand in it.
   if (!blocksStart && queryLine.find('\r') != std::string::npos) {
-    return "the database file's lines end with a carriage return alone (CR, as on old Macs), so "
-           "it reads as one line" +
+    return the +
+           "'s lines end with a carriage return alone (CR, as on old Macs), so it reads as one "
+           "line" +
            std::string(HOW);
   }
   return std::nullopt;

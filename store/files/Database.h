@@ -83,8 +83,9 @@ class Database : public Catalog {
 
   // What the database file is when it cannot be read as lines of text: a
   // UTF-16 file, or one whose lines end with a carriage return alone,
-  // which raeval reads as one long line. Nothing for a text file.
-  std::optional<std::string> unreadableForm() const;
+  // which raeval reads as one long line. Nothing for a text file. `file`
+  // names the file in the message.
+  std::optional<std::string> unreadableForm(std::string_view file = "database file") const;
 
   // Asks for the relation `name`: its block is read by readWanted. `place`
   // is where the query names it, for messages.

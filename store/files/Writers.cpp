@@ -210,6 +210,22 @@ std::string jsonString(std::string_view text) {
   return json + "\"";
 }
 
+std::string utf8Escaped(std::string_view text) {
+  constexpr std::string_view HEX = "0123456789ABCDEF";
+  std::string escaped;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = utf8SizeAt(text, at);
+    if (length == 0) {
+      const auto byte = static_cast<unsigned char>(text[at++]);
+      escaped.append("\\x").append(1, HEX[byte >> 4]).append(1, HEX[byte & 0xF]);
+      continue;
+    }
+    escaped.append(text.substr(at, length));
+    at += length;
+  }
+  return escaped;
+}
+
 std::optional<Format> formatNamed(std::string_view name) {
   for (const Named& named : FORMATS) {
     if (named.name == name) {

@@ -37,6 +37,12 @@ std::string csvField(std::string_view text);
 // UTF-8.
 std::string jsonString(std::string_view text);
 
+// `text` with each byte that is no part of well-formed UTF-8 written as
+// "\xNN" (two upper-case hex digits), the rest as it is: how a report that
+// is not JSON (a table, CSV, TAP) shows a name or a message that holds
+// Latin-1, say, so that the report is UTF-8 and the byte can still be told.
+std::string utf8Escaped(std::string_view text);
+
 // Columns aligned under their names, "|" between them, a line of "-" under
 // the names: how a person reads a table on a terminal. `field(row, column)`
 // gives the text of a field as it is shown; every line begins with
