@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GradeRun.h"
 #include "Process.h"
 #include "TextReaders.h"
 #include "driver/grade/GradeCommand.h"
@@ -73,12 +74,7 @@ class GradeReports : public ::testing::Test {
     for (const std::string& student : students) {
       arguments.push_back(submission(student));
     }
-    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-    Outcome outcome;
-    outcome.status = gradeCommand(
-        views, [&](std::string_view text) { outcome.out.append(text); },
-        [&](std::string_view text) { outcome.err.append(text); });
-    return outcome;
+    return gradeWith(arguments);
   }
 
   const std::vector<std::string> questions = {"q1", "q2", "q3"};

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "GradeRun.h"
 #include "Process.h"
 #include "TextReaders.h"
 #include "driver/grade/Key.h"
@@ -98,12 +99,7 @@ class Grade : public ::testing::Test {
     for (const std::string student : {"ann", "ben", "cal", "dan"}) {
       arguments.push_back((folder / "subs" / student).string());
     }
-    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-    Outcome outcome;
-    outcome.status = gradeCommand(
-        views, [&](std::string_view text) { outcome.out.append(text); },
-        [&](std::string_view text) { outcome.err.append(text); });
-    return outcome;
+    return gradeWith(arguments);
   }
 
   // Student by student, question by question (q1, q2, q10).
@@ -268,11 +264,7 @@ TEST_F(Grade, TroubleExitsWith2AndSaysWhat) {
        "raeval: error: cannot read database file"},
   };
   for (const auto& c : cases) {
-    const std::vector<std::string_view> views(c.arguments.begin(), c.arguments.end());
-    Outcome outcome;
-    outcome.status = gradeCommand(
-        views, [&](std::string_view text) { outcome.out.append(text); },
-        [&](std::string_view text) { outcome.err.append(text); });
+    const Outcome outcome = gradeWith(c.arguments);
     EXPECT_EQ(outcome.status, 2) << c.message;
     EXPECT_TRUE(outcome.err.starts_with(c.message)) << c.message << "\n" << outcome.err;
     EXPECT_EQ(outcome.out, "") << c.message;
@@ -300,11 +292,7 @@ TEST_F(Grade, ReadsNoHostileSubmissionFileAndGoesOn) {
       "--key", (folder / "key").string(), "--db", (folder / "db").string(), "--format", "csv"};
   for (const std::string student : {"eve", "eve/", "fay"}) {
     arguments.push_back((folder / "subs").string() + "/" + student);
-    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-    Outcome outcome;
-    outcome.status = gradeCommand(
-        views, [&](std::string_view text) { outcome.out.append(text); },
-        [&](std::string_view text) { outcome.err.append(text); });
+    const Outcome outcome = gradeWith(arguments);
     arguments.pop_back();
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const Table rows = readCsv(outcome.out);
@@ -352,16 +340,6 @@ TEST_F(Grade, FeedbackChangesNoGradeAndGoesOnlyWhereItBelongs) {
   EXPECT_EQ(blocked.status, 2);
   EXPECT_TRUE(blocked.err.starts_with("raeval: error: cannot make the feedback folder"))
       << blocked.err;
-}
-
-// `raeval grade` with `arguments`.
-Outcome gradeWith(const std::vector<std::string>& arguments) {
-  const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-  Outcome outcome;
-  outcome.status = gradeCommand(
-      views, [&](std::string_view text) { outcome.out.append(text); },
-      [&](std::string_view text) { outcome.err.append(text); });
-  return outcome;
 }
 
 TEST_F(Grade, AKeyThatWouldMisgradeIsAnErrorBeforeAnyAnswerIsGraded) {
