@@ -509,6 +509,11 @@ TEST_F(Grade, TellsInTheDetailWhatTheProgramSaysOfTheAnswerFile) {
       {{{"q1.ra", "select(R,\tGT(a, 1))\n"}},
        "error",
        "it holds a tab (U+0009), which the query language reads as no blank"},
+      {{{"q1.ra", "project(R,\ta)\n"}}, "error", "\"\\x09a\" holds a tab (U+0009)"},
+      // Only line 1 is the answer: the try below it is told, not graded.
+      {{{"q1.ra", "select(R, GT(a, 1))\nselect(R, GT(a, 5))\n"}},
+       "ok",
+       "warning: line 2 is a query too, but only line 1 is read as the query"},
       {{{"Q1.ra", "R\n"}, {"q1.txt", "R\n"}, {"q1.ra.txt", "R\n"}, {"hw3/q1.ra", "R\n"}},
        "missing",
        "no file q1.ra; the folder holds \"Q1.ra\", \"hw3/q1.ra\", \"q1.ra.txt\", \"q1.txt\": "

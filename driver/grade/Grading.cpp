@@ -174,7 +174,7 @@ std::string howItDiffers(const Difference& difference, const Relation& model,
 
 // What raeval diff would report of the answer against the model on
 // `database`, the counterexample included.
-std::string diffReport(const Course& course, const Question& question, const std::string& answer,
+std::string diffReport(const Course& course, const Question& question, std::string_view answer,
                        const GradingDatabase& database, const Relation& model,
                        const Evaluation& evaluated, const std::function<void()>& evaluating) {
   Difference difference = differenceOf(model, *evaluated.result, question.matching);
@@ -188,7 +188,7 @@ std::string diffReport(const Course& course, const Question& question, const std
   evaluating();
   const Evaluation modelEvaluation = database.engine.evaluate(question.model.text, course.options);
   report += findCounterexample({"the model answer", question.model.text, course.expectedRows},
-                               {question.fileName, answer}, database.engine,
+                               {question.fileName, std::string(answer)}, database.engine,
                                namedByEither(modelEvaluation, evaluated), question.matching,
                                course.options, false, evaluating)
                 .report;
@@ -224,6 +224,17 @@ struct AnswerWarnings {
     }
   }
 
+  // Warnings about the answer's file rather than its query (line 2 a query
+  // too), told first.
+  void addAbout(const Database& file, std::string_view answer) {
+    Warnings about;
+    warnAboutSecondLine(file, about);
+    for (const Warning& warning : about.all()) {
+      detail = "warning: " + warning.message + (detail.empty() ? "" : "; " + detail);
+      feedback = describe(warning, answer) + feedback;
+    }
+  }
+
   // `grade` with the warnings told after what it says.
   Grade added(Grade grade) const {
     if (!detail.empty()) {
@@ -234,6 +245,14 @@ struct AnswerWarnings {
   }
 };
 
+// An error's message, and what in its place the eye cannot see: the detail
+// of a report has no caret under the query to show it.
+std::string detailOf(const Error& error) {
+  const std::string unseen = error.where() ? unseenCharacters(*error.where()) : "";
+  return std::string(error.what()) +
+         (unseen.empty() ? "" : "; " + quote(*error.where()) + " holds " + unseen);
+}
+
 // What reports call a database: a hidden one is not named.
 std::string shownLabel(const GradingDatabase& database) {
   return database.hidden ? "a hidden database" : database.label;
@@ -243,7 +262,7 @@ std::string shownLabel(const GradingDatabase& database) {
 // other, wherever it came; then, unless the question is lenient, a result
 // that is no algebra.
 std::optional<Grade> failureOf(const Course& course, const Question& question,
-                               const std::string& answer,
+                               std::string_view answer,
                                const std::vector<Evaluation>& evaluations) {
   for (const Failure::Kind kind :
        {Failure::Kind::Limit, Failure::Kind::Query, Failure::Kind::Evaluation}) {
@@ -251,9 +270,10 @@ std::optional<Grade> failureOf(const Course& course, const Question& question,
       const std::optional<Failure>& failure = evaluations[d].failure;
       if (failure && failure->kind == kind) {
         const std::string label = shownLabel(course.databases[d]);
+        const Error error = failure->in(answer);
         return failed(kind == Failure::Kind::Limit ? Status::Limit : Status::Error,
-                      "on " + label + ": " + failure->message,
-                      label + ":\n" + describe(failure->in(answer), answer));
+                      "on " + label + ": " + detailOf(error),
+                      label + ":\n" + describe(error, answer));
       }
     }
   }
@@ -273,7 +293,9 @@ Grade gradeAnswer(const Course& course, std::size_t q, const std::string& answer
   TextSource source(answerFile);
   Warnings unused;  // only lines 1 and 2 are read
   const Database file(source, unused);
-  const std::string answer(file.getQueryLine());
+  // A view into the file's text, so that an error about line 1 as a whole
+  // (a comment) points into it as well as one about a piece of the query.
+  const std::string_view answer = file.getQueryLine();
   const QueryCheck check = course.databases.front().engine.check(answer, course.options.limits);
   if (check.failure) {
     const Status status =
@@ -281,7 +303,7 @@ Grade gradeAnswer(const Course& course, std::size_t q, const std::string& answer
     // What the program says of line 1 as a whole: a comment, a query broken
     // over lines, a UTF-16 file.
     const Error error = causeOf(check.failure->in(answer), file, "answer file");
-    return failed(status, error.what(), describe(error, answer));
+    return failed(status, detailOf(error), describe(error, answer));
   }
   if (!check.output.empty()) {
     return failed(Status::Error, unknownComparison(check.output),
@@ -298,8 +320,11 @@ Grade gradeAnswer(const Course& course, std::size_t q, const std::string& answer
   if (std::optional<Grade> failure = failureOf(course, question, answer, evaluations)) {
     return *std::move(failure);
   }
-  const AnswerWarnings warnings =
+  AnswerWarnings warnings =
       course.warnings ? AnswerWarnings(course, evaluations, question.lenient) : AnswerWarnings();
+  if (course.warnings) {
+    warnings.addAbout(file, answer);
+  }
   for (std::size_t d = 0; d < evaluations.size(); ++d) {
     const std::vector<Relation>& accepted = course.accepted[q][d];
     const Relation& result = *evaluations[d].result;
