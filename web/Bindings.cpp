@@ -29,6 +29,10 @@ val ranFile(const raeval::web::Page& page) {
   return bytes(page.ranFile());
 }
 
+val queryLine(const std::string& database) {
+  return bytes(raeval::web::Page::queryLine(database));
+}
+
 val counterexampleFile(const raeval::web::Page& page) {
   return bytes(page.counterexampleFile());
 }
@@ -59,6 +63,7 @@ EMSCRIPTEN_BINDINGS(raeval) {
       .function("resultText", &resultText)
       .function("compare", &raeval::web::Page::compare)
       .function("counterexampleFile", &counterexampleFile)
-      .class_function("words", &raeval::web::Page::words);
+      .class_function("words", &raeval::web::Page::words)
+      .class_function("queryLine", &queryLine);
   emscripten::function("runFile", &runFile);
 }

@@ -1,6 +1,7 @@
 #include "web/Page.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "conditions/Comparison.h"
@@ -10,6 +11,8 @@
 #include "driver/diff/Compare.h"
 #include "driver/diff/Counterexample.h"
 #include "store/files/DataLines.h"
+#include "store/files/Database.h"
+#include "store/files/Source.h"
 #include "store/files/Writers.h"
 #include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
@@ -332,6 +335,8 @@ Page::Ran Page::runStatements(const std::vector<StatementReader::Statement>& sta
   try {
     session.load(database, label);
   } catch (const Error& error) {
+    // No statement ran.
+    ran.steps.clear();
     ran.err += describe(error);
     ran.status = 1;
     return ran;
@@ -353,13 +358,26 @@ Page::Ran Page::runStatements(const std::vector<StatementReader::Statement>& sta
   return ran;
 }
 
-std::string Page::setLimits(std::size_t rows, std::size_t columns) {
-  if (rows < 1 || rows > MOST_ROWS || columns < 1 || columns > MOST_COLUMNS) {
-    return "the row limit is a number from 1 to " + std::to_string(MOST_ROWS) +
+std::string Page::setLimits(double rows, double columns) {
+  // JavaScript's numbers: a limit is a whole number within its range, as
+  // the command line's --row-limit and --column-limit take them.
+  const auto within = [](double value, std::size_t most) {
+    return value >= 1 && value <= static_cast<double>(most) && value == std::floor(value);
+  };
+  if (!within(rows, MOST_ROWS) || !within(columns, MOST_COLUMNS)) {
+    return "the row limit is a whole number from 1 to " + std::to_string(MOST_ROWS) +
            ", and the column limit from 1 to " + std::to_string(MOST_COLUMNS);
   }
-  options.limits = {rows, columns};
+  options.limits = {static_cast<std::size_t>(rows), static_cast<std::size_t>(columns)};
   return "";
+}
+
+std::string Page::queryLine(const std::string& database) {
+  TextSource source(database);
+  Warnings unused;  // only line 1 is read
+  const Database file(source, unused);
+  const std::string_view line = file.getQueryLine();
+  return looksLikeHeader(line) ? "" : std::string(line);
 }
 
 std::string Page::resultText(std::size_t step, const std::string& format) const {

@@ -62,7 +62,9 @@ class Page {
   //  "columnsDiffer", "missing": [[field]] (the first 1000), "missingCount",
   //  "extra": [[field]], "extraCount", "counterexample":
   //  null or {"database" (text), "expected": relation, "actual": relation},
-  //  "modelMarks": [mark], "answerMarks": [mark]}
+  //  "modelMarks": [mark], "answerMarks": [mark]}; an "error" before both
+  //  queries were evaluated (no one query, no database) holds "state" and
+  //  "text" alone.
   std::string compare(const std::string& database, const std::string& model,
                       const std::string& answer, const std::string& label);
   // After compare: the counterexample as a database file, empty when none.
@@ -71,7 +73,12 @@ class Page {
   // The row and column limits of the runs and comparisons that follow, as
   // --row-limit and --column-limit set them: "" when they are taken, else
   // what the limits may be.
-  std::string setLimits(std::size_t rows, std::size_t columns);
+  std::string setLimits(double rows, double columns);
+
+  // Line 1 of `database` as a query, byte order mark and line end aside:
+  // what the statements editor starts with. Empty when line 1 is a
+  // relation's header line, as in a database of relations alone.
+  static std::string queryLine(const std::string& database);
 
   // What a word being typed may complete to:
   // {"operators": [...], "connectives": [...], "comparisons": [...],

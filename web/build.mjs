@@ -17,14 +17,16 @@ const pageDir = path.join(webDir, "page");
 const examplesDir = path.join(webDir, "..", "examples");
 
 function usage(message) {
-  console.error(`build.mjs: ${message}\nusage: node web/build.mjs --engine PATH/raeval-engine.js --out PATH/raeval.html`);
+  console.error(`build.mjs: ${message}`);
+  console.error("usage: node web/build.mjs --engine PATH/raeval-engine.js --out PATH/raeval.html");
   process.exit(2);
 }
 
 function options() {
   let values;
   try {
-    ({ values } = parseArgs({ options: { engine: { type: "string" }, out: { type: "string" } }, strict: true }));
+    const known = { engine: { type: "string" }, out: { type: "string" } };
+    ({ values } = parseArgs({ options: known, strict: true }));
   } catch (e) {
     usage(e.message);
   }
@@ -48,11 +50,12 @@ async function bundle() {
   return result.outputFiles[0].text;
 }
 
-// The example databases, as base64 so that any byte of them comes through.
+// The example databases, so that any byte of them comes through, in the
+// base64url the page reads its links in.
 async function examples() {
   const names = (await readdir(examplesDir)).filter((n) => n.endsWith(".db")).sort();
-  const entries = await Promise.all(names.map(async (n) => [n, (await readFile(path.join(examplesDir, n))).toString("base64")]));
-  return Object.fromEntries(entries);
+  const encoded = async (name) => (await readFile(path.join(examplesDir, name))).toString("base64url");
+  return Object.fromEntries(await Promise.all(names.map(async (n) => [n, await encoded(n)])));
 }
 
 // Inside <script>, "</script" would end the element and "<!--" would
@@ -88,7 +91,8 @@ async function main() {
   await mkdir(path.dirname(path.resolve(out)), { recursive: true });
   await writeFile(out, page);
   const kb = (n) => `${Math.round(n / 1024)} KB`;
-  console.log(`wrote ${out}: ${kb(Buffer.byteLength(page))} (engine ${kb(engine.length)}, page script ${kb(js.length)}, ${Object.keys(dbs).length} examples)`);
+  const parts = `engine ${kb(engine.length)}, page script ${kb(js.length)}, ${Object.keys(dbs).length} examples`;
+  console.log(`wrote ${out}: ${kb(Buffer.byteLength(page))} (${parts})`);
 }
 
 main().catch((e) => {

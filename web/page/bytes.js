@@ -146,15 +146,17 @@ export class ByteOffsets {
   }
 }
 
-// Engine outputs arrive as a Uint8Array, possibly a view of the engine's
-// memory that a later call reuses, so they are copied; a binary string
-// (one char per byte) is read as such.
-export function ownBytes(value) {
-  if (value instanceof Uint8Array) return value.slice();
-  if (value instanceof ArrayBuffer) return new Uint8Array(value.slice(0));
-  if (typeof value === "string") {
-    if (/[^\x00-\xff]/.test(value)) return encoder.encode(value);
-    return Uint8Array.from(value, (ch) => ch.charCodeAt(0));
-  }
-  return new Uint8Array(0);
+// Base64url, the alphabet a link carries unescaped, without padding; the
+// example databases are built into the page in it too.
+export function toBase64Url(bytes) {
+  let binary = "";
+  const chunk = 0x8000; // as many arguments as a call takes
+  for (let i = 0; i < bytes.length; i += chunk) binary += String.fromCharCode(...bytes.subarray(i, i + chunk));
+  return btoa(binary).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+}
+
+export function fromBase64Url(text) {
+  const b64 = text.replace(/-/g, "+").replace(/_/g, "/");
+  const binary = atob(b64 + "=".repeat((4 - (b64.length % 4)) % 4));
+  return Uint8Array.from(binary, (c) => c.charCodeAt(0));
 }

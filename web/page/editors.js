@@ -12,10 +12,11 @@ import {
   highlightSpecialChars,
   drawSelection,
 } from "@codemirror/view";
-import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
+import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { bracketMatching } from "@codemirror/language";
 import { autocompletion } from "@codemirror/autocomplete";
 import { statementsLanguage, statementsHighlighting } from "./language.js";
+import { messageItem } from "./render.js";
 
 // Marks of errors and warnings, each {from, to, severity, message} in
 // string indices; they follow the text as it is edited.
@@ -54,7 +55,8 @@ function buildMarks(doc, marks) {
     from = Math.min(Math.max(0, from), doc.length);
     to = Math.min(Math.max(from, to), doc.length);
     if (to === from && from < doc.length && doc.sliceString(from, from + 1) !== "\n") to = from + 1;
-    const deco = to > from ? markDecoration(m) : Decoration.widget({ widget: new PointWidget(m.severity, m.message), side: 1 });
+    const point = () => Decoration.widget({ widget: new PointWidget(m.severity, m.message), side: 1 });
+    const deco = to > from ? markDecoration(m) : point();
     ranges.push(deco.range(from, to > from ? to : undefined));
   }
   return Decoration.set(ranges, true);
@@ -72,6 +74,31 @@ const marksField = StateField.define({
 
 export function showMarks(view, marks) {
   view.dispatch({ effects: setMarks.of(marks) });
+}
+
+// Where a mark begins, as a person counts: lines and characters from 1.
+function placeOf(doc, position) {
+  const line = doc.lineAt(position);
+  const column = [...line.text.slice(0, position - line.from)].length + 1;
+  return `, line ${line.number}, column ${column}`;
+}
+
+// The marks as a list under the editor, for those who cannot see them in
+// the text: the editor names the list as what describes it, and the list
+// tells its changes as they come.
+function marksListing(list) {
+  return [
+    EditorView.contentAttributes.of({ "aria-describedby": list.id }),
+    EditorView.updateListener.of((update) => {
+      for (const tr of update.transactions) {
+        for (const e of tr.effects) {
+          if (!e.is(setMarks)) continue;
+          const item = (m) => messageItem(m.severity, m.message, placeOf(tr.state.doc, m.from));
+          list.replaceChildren(...e.value.map(item));
+        }
+      }
+    }),
+  ];
 }
 
 // NUL and the escaped bytes are shown as placeholders (highlightSpecialChars
@@ -96,10 +123,8 @@ function specialChars() {
   });
 }
 
-// Tab moves the focus on, as everywhere on the page, except in the
-// statements editor, where it indents the lines of a long statement (there
-// Escape and then Tab moves on).
-function baseExtensions({ label, onRun, onChange, tabIndents = false }) {
+// Tab is left to move the focus on, as everywhere on the page.
+function baseExtensions({ label, onRun, onChange }) {
   return [
     // "\r" must stay a character of the text, not a line break, so that
     // the bytes saved are those loaded.
@@ -112,7 +137,7 @@ function baseExtensions({ label, onRun, onChange, tabIndents = false }) {
     history(),
     EditorView.contentAttributes.of({ "aria-label": label }),
     Prec.highest(keymap.of([{ key: "Mod-Enter", run: () => (onRun(), true) }])),
-    keymap.of([...defaultKeymap, ...historyKeymap, ...(tabIndents ? [indentWithTab] : [])]),
+    keymap.of([...defaultKeymap, ...historyKeymap]),
     EditorView.updateListener.of((u) => {
       if (u.docChanged && onChange) onChange(u);
     }),
@@ -138,27 +163,37 @@ export function createDatabaseEditor(parent, { onRun, onChange, onDropFile }) {
   return new EditorView({
     parent,
     state: EditorState.create({
-      extensions: [baseExtensions({ label: "Database file", onRun, onChange }), dropFiles, marksField],
+      extensions: [baseExtensions({ label: "Database file", onRun, onChange }), dropFiles],
     }),
   });
 }
 
-export function createStatementsEditor(parent, { label, keywords, onRun, onChange, completion, tabIndents = false }) {
+// `marksList` is the element that lists the editor's marks.
+export function createStatementsEditor(parent, { label, keywords, onRun, completion, marksList }) {
   const extensions = [
-    baseExtensions({ label, onRun, onChange, tabIndents }),
+    baseExtensions({ label, onRun }),
     statementsLanguage(keywords),
     statementsHighlighting,
     bracketMatching(),
     marksField,
+    marksListing(marksList),
+    autocompletion({ override: [completion] }),
   ];
-  if (completion) {
-    extensions.push(autocompletion({ override: [completion] }));
-  }
   return new EditorView({ parent, state: EditorState.create({ extensions }) });
 }
 
+// The text becomes `text` by one change of the part that differs, an undo
+// step of its own, so that the selection and the scroll of what stays stay.
 export function setText(view, text) {
-  view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+  const old = view.state.doc.toString();
+  let from = 0;
+  while (from < old.length && from < text.length && old[from] === text[from]) from += 1;
+  let end = 0;
+  const most = Math.min(old.length, text.length) - from;
+  while (end < most && old[old.length - 1 - end] === text[text.length - 1 - end]) end += 1;
+  if (from === old.length && from === text.length) return;
+  const changes = { from, to: old.length - end, insert: text.slice(from, text.length - end) };
+  view.dispatch({ changes, userEvent: "set" });
 }
 
 export function getText(view) {

@@ -22,8 +22,3 @@ export async function readFileBytes(file) {
 export function baseName(name) {
   return name.replace(/\.[^.]*$/, "") || name;
 }
-
-export function fromBase64(text) {
-  const binary = atob(text);
-  return Uint8Array.from(binary, (c) => c.charCodeAt(0));
-}

@@ -103,7 +103,9 @@ export class Vocabulary {
     const keyword = (type, detail) => (label) => ({ label, type, detail, apply: `${label}(`, boost: 1 });
     const relations = words.relations ?? [];
     const columns = new Map();
-    for (const r of relations) for (const c of r.columns) if (c !== "") columns.set(c, [...(columns.get(c) ?? []), r.name]);
+    for (const r of relations) {
+      for (const c of r.columns) if (c !== "") columns.set(c, [...(columns.get(c) ?? []), r.name]);
+    }
     this.options = [
       ...(words.operators ?? []).map(keyword("keyword", "operator")),
       ...(words.connectives ?? []).map(keyword("keyword", "connective")),

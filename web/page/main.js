@@ -1,13 +1,21 @@
 // The raeval page: the engine compiled to WebAssembly, a database editor,
 // a statements editor, and views of what each run gives.
 
-import { decodeBytes, encodeText, ByteOffsets, ownBytes } from "./bytes.js";
+import { decodeBytes, encodeText, ByteOffsets, fromBase64Url } from "./bytes.js";
 import { createDatabaseEditor, createStatementsEditor, showMarks, setText, getText } from "./editors.js";
 import { Vocabulary } from "./language.js";
 import { stepView, runSummary, compareView } from "./render.js";
 import { el, button } from "./dom.js";
-import { saveBytes, readFileBytes, baseName, fromBase64 } from "./files.js";
-import { stateToFragment, stateFromFragment, isStateFragment, packState, unpackState, FRAGMENT_LIMIT } from "./share.js";
+import { saveBytes, readFileBytes, baseName } from "./files.js";
+import {
+  stateToFragment,
+  stateFromFragment,
+  isStateFragment,
+  packState,
+  unpackState,
+  checkStateSize,
+  FRAGMENT_LIMIT,
+} from "./share.js";
 
 const $ = (id) => document.getElementById(id);
 const PRELOADED = "sailors.db";
@@ -19,9 +27,11 @@ const app = {
   views: {},
   vocabulary: new Vocabulary(),
   databaseName: PRELOADED,
-  runs: 0,
   busy: false,
   wordsTimer: 0,
+  // The state fragment the page last opened or made: going back or on to
+  // it again must not undo the edits made since.
+  fragment: "",
 };
 
 function setStatus(text, kind = "info") {
@@ -32,40 +42,37 @@ function setStatus(text, kind = "info") {
 
 const nextPaint = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
-// Embind raises C++ exceptions as numbers or Errors; either way the page
-// says that the engine failed rather than stopping.
+// Run and compare answer the engine's own failures as JSON. Whatever escapes
+// a call all the same is told as the engine failing, rather than stopping
+// the page: a C++ exception reaches JavaScript as a WebAssembly.Exception
+// (the engine is built with -fwasm-exceptions), which has no message to
+// give; a JavaScript error does.
 function engineCall(what, call) {
   try {
     return call();
   } catch (e) {
-    throw new Error(`the engine failed while ${what}: ${e?.message ?? e}`);
+    throw new Error(`the engine failed while ${what}${e instanceof Error ? `: ${e.message}` : ""}`);
   }
 }
 
 // ---- The database and its words ----
 
 function examples() {
-  const data = $("examples-data");
-  return data ? JSON.parse(data.textContent) : {};
+  return JSON.parse($("examples-data").textContent);
 }
 
-function firstLine(text) {
-  const line = text.split("\n", 1)[0];
-  return line.replace(/^\uFEFF/, "").replace(/\r$/, "");
-}
+const databaseBytes = () => encodeText(getText(app.views.database));
 
 function refreshWords() {
   clearTimeout(app.wordsTimer);
   app.wordsTimer = 0;
-  if (!app.engine) return;
-  const bytes = encodeText(getText(app.views.database));
-  const words = JSON.parse(engineCall("reading the names of the database", () => app.engine.Page.words(bytes)));
-  app.vocabulary.set(words);
+  const words = engineCall("reading the names of the database", () => app.engine.Page.words(databaseBytes()));
+  app.vocabulary.set(JSON.parse(words));
 }
 
-// Before completing in an editor, the names of the database as it is now.
-function flushWords() {
-  if (!app.wordsTimer) return;
+// The names of a database being edited: what goes wrong is told, and the
+// editing goes on.
+function updateWords() {
   try {
     refreshWords();
   } catch (e) {
@@ -73,21 +80,20 @@ function flushWords() {
   }
 }
 
+// Before completing in an editor, the names of the database as it is now.
+function flushWords() {
+  if (app.wordsTimer) updateWords();
+}
+
 function scheduleWords() {
   clearTimeout(app.wordsTimer);
-  app.wordsTimer = setTimeout(() => {
-    try {
-      refreshWords();
-    } catch (e) {
-      setStatus(e.message, "error");
-    }
-  }, WORDS_DELAY_MS);
+  app.wordsTimer = setTimeout(updateWords, WORDS_DELAY_MS);
 }
 
 function loadDatabase(bytes, name, { quiet = false } = {}) {
   const text = decodeBytes(bytes);
   setText(app.views.database, text);
-  setText(app.views.statements, firstLine(text));
+  setText(app.views.statements, decodeBytes(app.engine.Page.queryLine(bytes)));
   showMarks(app.views.statements, []);
   app.databaseName = name;
   $("database-name").textContent = name;
@@ -95,113 +101,109 @@ function loadDatabase(bytes, name, { quiet = false } = {}) {
   if (!quiet) setStatus(`Loaded ${name}.`);
 }
 
-async function loadDatabaseFile(file) {
+// Loads what `read` gives as the database `name`, or says why it cannot.
+async function openDatabase(name, read, options) {
   try {
-    loadDatabase(await readFileBytes(file), file.name);
-    $("examples").value = "";
+    loadDatabase(await read(), name, options);
   } catch (e) {
-    setStatus(`Could not open ${file.name}: ${e.message}`, "error");
+    setStatus(`Could not open ${name}: ${e.message}`, "error");
   }
 }
 
-// The query of line 1 of the database becomes `query`, its byte order mark
-// and line end kept, as the engine ran it for a plain query: the editor
-// shows the file the result came from.
-function replaceFirstLine(query) {
-  const view = app.views.database;
-  const doc = view.state.doc;
-  const line = doc.line(1);
-  const from = line.from + (line.text.startsWith("\uFEFF") ? 1 : 0);
-  const to = Math.max(from, line.to - (line.text.endsWith("\r") ? 1 : 0));
-  const changes = [{ from, to, insert: query }];
-  // A database of one line gains the line end the engine gave it.
-  if (doc.lines === 1) changes.push({ from: line.to, insert: "\n" });
-  if (view.state.sliceDoc(from, to) !== query || doc.lines === 1) view.dispatch({ changes });
-}
+const loadDatabaseFile = (file) => openDatabase(file.name, () => readFileBytes(file));
 
 // ---- Running ----
 
-// The query the engine put on line 1: the statement's own text, its lines
-// joined by a blank. Taken from the statements rather than from the JSON,
-// where bytes that are not UTF-8 are U+FFFD.
-function queryOfFileRun(response, statements) {
-  const step = response.steps?.[0];
-  if (!step) return statements.replace(/\n/g, " ");
-  const { from, to } = new ByteOffsets(statements).range(step.start, step.length);
-  return statements.slice(from, to).replace(/\n/g, " ");
+// The limits of the fields, for the next run or check; the engine says
+// what is wrong with them.
+function applyLimits() {
+  const limit = (id) => Number($(id).value);
+  const set = () => app.page.setLimits(limit("row-limit"), limit("column-limit"));
+  const problem = engineCall("setting the limits", set);
+  if (problem) throw new Error(problem);
 }
 
 function toEditorMarks(text, marks) {
   const offsets = new ByteOffsets(text);
   return [...marks]
-    .filter((m) => Number.isInteger(m.start) && m.start >= 0)
     .sort((a, b) => a.start - b.start)
-    .map((m) => ({ ...offsets.range(m.start, Math.max(0, m.length ?? 0)), severity: m.severity, message: m.message }));
+    .map((m) => ({ ...offsets.range(m.start, m.length), severity: m.severity, message: m.message }));
 }
 
-function drawRun(response, resultFile) {
+function drawRun(response) {
   const base = baseName(app.databaseName);
-  const fileRun = response.mode === "file" && resultFile.length > 0;
+  const resultFile = response.mode === "file" ? app.page.resultFile() : new Uint8Array(0);
   const actions = {
-    csv: (i) => saveBytes(`${base}-step${i + 1}.csv`, ownBytes(app.page.resultText(i, "csv")), "text/csv"),
-    resultFile: fileRun ? () => saveBytes(`${base}-result.db`, resultFile) : null,
+    csv: (i) => saveBytes(`${base}-step${i + 1}.csv`, app.page.resultText(i, "csv"), "text/csv"),
+    resultFile: resultFile.length ? () => saveBytes(`${base}-result.db`, resultFile) : null,
   };
-  const steps = response.steps ?? [];
-  $("results").replaceChildren(runSummary(response), ...steps.map((s, i) => stepView(s, i, actions)));
+  const steps = response.steps.map((s, i) => stepView(s, i, actions));
+  $("results").replaceChildren(runSummary(response), ...steps);
 }
 
-function finishDrawing(results) {
-  app.runs += 1;
-  results.dataset.runs = String(app.runs);
-  performance.mark("raeval-drawn");
+// Each view counts what it has drawn (data-runs, data-checks), so that
+// whoever waits on it sees when the next one is there.
+function countDrawn(view, key) {
+  view.dataset[key] = String(Number(view.dataset[key]) + 1);
 }
 
-function describeRun(response) {
-  const steps = response.steps ?? [];
+function describeRun({ steps, status }) {
   const failed = steps.filter((s) => !s.ok).length;
-  const warnings = steps.flatMap((s) => s.marks ?? []).filter((m) => m.severity === "warning").length;
+  const warnings = steps.flatMap((s) => s.marks).filter((m) => m.severity === "warning").length;
   const parts = [`Ran ${steps.length} statement${steps.length === 1 ? "" : "s"}`];
   if (failed) parts.push(`${failed} failed`);
+  else if (status) parts.push(`exit status ${status}`);
   if (warnings) parts.push(`${warnings} warning${warnings === 1 ? "" : "s"}`);
   return `${parts.join(", ")}.`;
 }
 
+// A file run that succeeded ran the database with the query on its line 1:
+// the editor shows that file, and one undo gives back the one before.
+function showRanFile(response) {
+  if (response.mode !== "file" || response.status !== 0) return;
+  setText(app.views.database, decodeBytes(app.page.ranFile()));
+}
+
 async function run() {
-  if (!app.page || app.busy) return;
+  if (app.busy) return;
   app.busy = true;
-  $("results").setAttribute("aria-busy", "true");
+  const results = $("results");
+  results.setAttribute("aria-busy", "true");
   setStatus("Running…");
   await nextPaint();
   try {
+    applyLimits();
     const statements = getText(app.views.statements);
-    const database = encodeText(getText(app.views.database));
-    const response = JSON.parse(engineCall("running the statements", () => app.page.run(database, encodeText(statements), app.databaseName)));
-    const resultFile = response.mode === "file" ? ownBytes(app.page.resultFile()) : new Uint8Array(0);
-    if (response.mode === "file") replaceFirstLine(queryOfFileRun(response, statements));
-    showMarks(app.views.statements, toEditorMarks(statements, (response.steps ?? []).flatMap((s) => s.marks ?? [])));
-    drawRun(response, resultFile);
-    setStatus(describeRun(response), response.steps?.every((s) => s.ok) ? "ok" : "error");
+    const ran = () => app.page.run(databaseBytes(), encodeText(statements), app.databaseName);
+    const response = JSON.parse(engineCall("running the statements", ran));
+    showRanFile(response);
+    showMarks(app.views.statements, toEditorMarks(statements, response.steps.flatMap((s) => s.marks)));
+    drawRun(response);
+    setStatus(describeRun(response), response.status === 0 ? "ok" : "error");
   } catch (e) {
-    $("results").replaceChildren(el("p", { class: "message error" }, e.message));
+    results.replaceChildren(el("p", { class: "message error" }, e.message));
     setStatus(e.message, "error");
   } finally {
     app.busy = false;
-    $("results").removeAttribute("aria-busy");
-    finishDrawing($("results"));
+    results.removeAttribute("aria-busy");
+    countDrawn(results, "runs");
+    performance.mark("raeval-drawn");
   }
 }
 
 // ---- Checking an answer ----
 
 function check() {
-  if (!app.page) return;
   const diff = $("diff");
   try {
+    applyLimits();
     const model = getText(app.views.model);
     const answer = getText(app.views.statements);
-    const database = encodeText(getText(app.views.database));
-    const result = JSON.parse(engineCall("comparing the answer", () => app.page.compare(database, encodeText(model), encodeText(answer), app.databaseName)));
-    const counterexample = ownBytes(app.page.counterexampleFile());
+    const compared = () => app.page.compare(databaseBytes(), encodeText(model), encodeText(answer), app.databaseName);
+    const result = JSON.parse(engineCall("comparing the answer", compared));
+    const counterexample = app.page.counterexampleFile();
+    // A comparison that stops before evaluating (a database that cannot be
+    // read, several statements, the engine failing) gives no marks.
     showMarks(app.views.model, toEditorMarks(model, result.modelMarks ?? []));
     showMarks(app.views.statements, toEditorMarks(answer, result.answerMarks ?? []));
     const download = () => saveBytes(`${baseName(app.databaseName)}-counterexample.db`, counterexample);
@@ -212,6 +214,8 @@ function check() {
     diff.dataset.state = "error";
     diff.replaceChildren(el("p", { class: "message error" }, e.message));
     setStatus(e.message, "error");
+  } finally {
+    countDrawn(diff, "checks");
   }
 }
 
@@ -219,7 +223,7 @@ function check() {
 
 function currentState() {
   return {
-    database: encodeText(getText(app.views.database)),
+    database: databaseBytes(),
     statements: encodeText(getText(app.views.statements)),
     model: encodeText(getText(app.views.model)),
   };
@@ -231,7 +235,6 @@ function applyState(state, source) {
   setText(app.views.model, decodeBytes(state.model));
   app.databaseName = "database.db";
   $("database-name").textContent = `from ${source}`;
-  $("examples").value = "";
   refreshWords();
 }
 
@@ -244,39 +247,48 @@ async function copyToClipboard(text) {
   }
 }
 
-async function share() {
-  const message = $("share-message");
+function offerStateFile(state, length) {
+  $("share-link").value = "";
+  // A link made earlier no longer holds this state.
+  if (location.hash) history.replaceState(null, "", location.pathname + location.search);
+  const kb = Math.ceil(length / 1024);
+  $("share-message").textContent =
+    `As a link this state would be ${kb} KB long, more than ${FRAGMENT_LIMIT / 1024} KB: links that long are ` +
+    "not carried safely by browsers and mail. Save it as a state file instead, and load it back with " +
+    "“Open state file”.";
+  const name = `${baseName(app.databaseName)}.raeval-state`;
+  const save = button("Download state file", () => saveBytes(name, packState(state)), { id: "download-state" });
+  $("share-actions").append(save);
+  save.focus();
+  setStatus("The state is too long for a link; download it as a file.");
+}
+
+async function offerLink(fragment) {
   const link = $("share-link");
-  const extra = $("share-actions");
-  extra.replaceChildren();
-  const state = currentState();
-  const fragment = await stateToFragment(state);
-  if (fragment.length > FRAGMENT_LIMIT) {
-    link.value = "";
-    // A link made earlier no longer holds this state.
-    if (location.hash) history.replaceState(null, "", location.pathname + location.search);
-    const kb = Math.ceil(fragment.length / 1024);
-    message.textContent =
-      `As a link this state would be ${kb} KB long, more than ${FRAGMENT_LIMIT / 1024} KB: links that long are not carried safely ` +
-      "by browsers and mail. Save it as a state file instead, and load it back with “Open state file”.";
-    const save = button("Download state file", () => saveBytes(`${baseName(app.databaseName)}.raeval-state`, packState(state)), { id: "download-state" });
-    extra.append(save);
-    save.focus();
-    setStatus("The state is too long for a link; download it as a file.");
-    return;
-  }
   const url = `${location.href.split("#")[0]}${fragment}`;
+  app.fragment = fragment;
   history.replaceState(null, "", fragment);
   link.value = url;
   const copied = await copyToClipboard(url);
-  message.textContent = copied ? "The link is copied to the clipboard; it holds the whole state, in the link itself." : "Copy the link below; it holds the whole state, in the link itself.";
+  const holds = "it holds the whole state, in the link itself.";
+  const where = copied ? "The link is copied to the clipboard" : "Copy the link below";
+  $("share-message").textContent = `${where}; ${holds}`;
   link.focus();
   link.select();
   setStatus(copied ? "Link copied." : "Link made.");
 }
 
+async function share() {
+  $("share-actions").replaceChildren();
+  const state = currentState();
+  const fragment = await stateToFragment(state);
+  if (fragment.length > FRAGMENT_LIMIT) offerStateFile(state, fragment.length);
+  else await offerLink(fragment);
+}
+
 async function openStateFile(file) {
   try {
+    checkStateSize(file.size);
     applyState(unpackState(await readFileBytes(file)), file.name);
     setStatus(`Opened the state file ${file.name}.`);
   } catch (e) {
@@ -285,15 +297,17 @@ async function openStateFile(file) {
 }
 
 // What became of the link's state: "restored", "absent", or "unreadable"
-// (the status says why).
-async function restoreFromFragment() {
-  if (!isStateFragment(location.hash)) return "absent";
+// (the status says why, and `otherwise` what the page shows instead).
+async function restoreFromFragment(otherwise) {
+  const hash = location.hash;
+  if (!isStateFragment(hash)) return "absent";
   try {
-    applyState(await stateFromFragment(location.hash), "a shared link");
+    applyState(await stateFromFragment(hash), "a shared link");
+    app.fragment = hash;
     setStatus("Opened the state of a shared link.");
     return "restored";
   } catch (e) {
-    setStatus(`The link's state could not be read (${e.message}); the example database is loaded instead.`, "error");
+    setStatus(`The link's state could not be read (${e.message}); ${otherwise}.`, "error");
     return "unreadable";
   }
 }
@@ -306,37 +320,26 @@ function createEditors(keywords) {
     onChange: scheduleWords,
     onDropFile: loadDatabaseFile,
   });
-  app.views.statements = createStatementsEditor($("statements-editor"), {
-    label: "Statements",
-    keywords,
-    onRun: run,
-    completion: app.vocabulary.source,
-    tabIndents: true,
-  });
-  app.views.statements.contentDOM.addEventListener("focus", flushWords);
-  app.views.model = createStatementsEditor($("model"), {
-    label: "Model answer",
-    keywords,
-    onRun: check,
-    completion: app.vocabulary.source,
-  });
-  app.views.model.contentDOM.addEventListener("focus", flushWords);
+  const statementsEditor = (parent, label, onRun, marksList) => {
+    const completion = app.vocabulary.source;
+    const view = createStatementsEditor(parent, { label, keywords, onRun, completion, marksList });
+    view.contentDOM.addEventListener("focus", flushWords);
+    return view;
+  };
+  app.views.statements = statementsEditor($("statements-editor"), "Statements", run, $("statements-marks"));
+  app.views.model = statementsEditor($("model"), "Model answer", check, $("model-marks"));
 }
 
-function fillExamples() {
+// The menu chooses an example and the button opens it, so that going
+// through the menu by keyboard opens nothing, and an example opens again
+// over the edits made to it.
+function fillExamples(all) {
   const menu = $("examples");
-  const all = examples();
-  menu.replaceChildren(
-    el("option", { value: "" }, "Choose an example…"),
-    ...Object.keys(all)
-      .sort()
-      .map((name) => el("option", { value: name }, name)),
-  );
-  menu.addEventListener("change", () => {
-    if (menu.value) loadDatabase(fromBase64(all[menu.value]), menu.value);
-  });
-  return all;
+  menu.replaceChildren(...Object.keys(all).sort().map((name) => el("option", { value: name }, name)));
+  $("open-example").addEventListener("click", () => openExample(all, menu.value));
 }
+
+const openExample = (all, name, options) => openDatabase(name, () => fromBase64Url(all[name]), options);
 
 function pickFile(input, open) {
   input.addEventListener("change", () => {
@@ -346,16 +349,27 @@ function pickFile(input, open) {
   });
 }
 
+// The skip link moves the focus without touching the address: a fragment
+// there would be a step back to the shared state.
+function skipToStatements(event) {
+  event.preventDefault();
+  app.views.statements.focus();
+}
+
 function wireControls() {
   $("run").addEventListener("click", run);
   $("check").addEventListener("click", check);
-  $("share").addEventListener("click", () => share().catch((e) => setStatus(`Could not make the link: ${e.message}`, "error")));
+  const shareOrSay = () => share().catch((e) => setStatus(`Could not make the link: ${e.message}`, "error"));
+  $("share").addEventListener("click", shareOrSay);
   $("open-database").addEventListener("click", () => $("file-input").click());
   $("open-state").addEventListener("click", () => $("state-input").click());
   pickFile($("file-input"), loadDatabaseFile);
   pickFile($("state-input"), openStateFile);
-  $("save-database").addEventListener("click", () => saveBytes(app.databaseName, encodeText(getText(app.views.database))));
-  window.addEventListener("hashchange", () => restoreFromFragment());
+  $("save-database").addEventListener("click", () => saveBytes(app.databaseName, databaseBytes()));
+  $("skip-link").addEventListener("click", skipToStatements);
+  window.addEventListener("hashchange", () => {
+    if (location.hash !== app.fragment) restoreFromFragment("the page is left as it was");
+  });
 }
 
 async function loadEngine() {
@@ -369,19 +383,20 @@ async function start() {
   await loadEngine();
   // The keywords are the engine's own, whatever the database holds.
   createEditors(JSON.parse(app.engine.Page.words(new Uint8Array(0))));
-  const all = fillExamples();
+  const all = examples();
+  fillExamples(all);
   wireControls();
-  const restored = await restoreFromFragment();
+  const restored = await restoreFromFragment("the example database is loaded instead");
   if (restored !== "restored") {
-    if (all[PRELOADED]) {
-      loadDatabase(fromBase64(all[PRELOADED]), PRELOADED, { quiet: restored === "unreadable" });
-      $("examples").value = PRELOADED;
-    } else refreshWords();
+    $("examples").value = PRELOADED;
+    await openExample(all, PRELOADED, { quiet: restored === "unreadable" });
   }
   document.body.dataset.ready = "true";
   performance.mark("raeval-ready");
   // Why a link could not be opened matters more than being ready.
-  if (restored !== "unreadable") setStatus("Ready. Ctrl-Enter in an editor runs the statements.");
+  if (restored !== "unreadable") {
+    setStatus("Ready. Ctrl-Enter runs the statements; in the model answer, it checks the answer.");
+  }
 }
 
 const ready = start().catch((e) => {

@@ -6,7 +6,8 @@ import { el, plural, button } from "./dom.js";
 // Control characters (a NUL, a tab in a field) would be invisible in a
 // cell; the Unicode control pictures show them.
 function visible(field) {
-  return String(field).replace(/[\x00-\x1f\x7f]/g, (c) => String.fromCharCode(c === "\x7f" ? 0x2421 : 0x2400 + c.charCodeAt(0)));
+  const picture = (c) => String.fromCharCode(c === "\x7f" ? 0x2421 : 0x2400 + c.charCodeAt(0));
+  return String(field).replace(/[\x00-\x1f\x7f]/g, picture);
 }
 
 export function columnsText(relation) {
@@ -20,38 +21,51 @@ export function relationTable(relation, { title = "" } = {}) {
   const shown = relation.data ?? [];
   const name = relation.name ? `${relation.name}: ` : "";
   const caption = `${title}${name}${plural(relation.rows, "row")}`;
-  const head = el("tr", {}, relation.columns.map((c) => el("th", { scope: "col" }, c.name, " ", el("span", { class: "type" }, c.type))));
+  const heading = (c) => el("th", { scope: "col" }, c.name, " ", el("span", { class: "type" }, c.type));
+  const head = el("tr", {}, relation.columns.map(heading));
   const rows = shown.map((row) => el("tr", {}, row.map((field) => el("td", {}, visible(field)))));
-  const table = el("table", { class: "relation" }, el("caption", {}, caption), el("thead", {}, head), el("tbody", {}, rows));
+  const parts = [el("caption", {}, caption), el("thead", {}, head), el("tbody", {}, rows)];
+  const table = el("table", { class: "relation" }, parts);
   const more = relation.rows - shown.length;
   const note = more > 0 ? el("p", { class: "more" }, `… and ${plural(more, "more row")}, not shown`) : null;
   return el("div", { class: "relation-view" }, table, note);
 }
 
-// Rows of a difference, under the columns of the relation they come from.
-// They come as data lines; a field holds no comma, so the commas split them.
-// Rows given as lists of fields, under `columns`.
-function rowsTable(title, columns, rows) {
-  return relationTable({ name: "", columns, rows: rows.length, data: rows }, { title });
+// The program's messages name its options; in the page the same limits are
+// the fields of the database panel.
+const LIMIT_FIELDS = [
+  ["--row-limit", "Row limit"],
+  ["--column-limit", "Column limit"],
+];
+
+function limitNote(message, tag = "span") {
+  const fields = LIMIT_FIELDS.filter(([option]) => message.includes(option)).map(([, field]) => `“${field}”`);
+  if (!fields.length) return null;
+  const which = fields.length > 1 ? `${fields.join(" and ")} fields` : `${fields[0]} field`;
+  return el(tag, { class: "limit-note" }, ` In the page, the limit is set in the ${which}, under the database.`);
 }
 
-function messageList(marks, extra = []) {
-  const items = [
-    ...marks.map((m) => el("li", { class: `message ${m.severity}` }, el("strong", {}, m.severity === "error" ? "Error: " : "Warning: "), m.message)),
-    ...extra,
-  ];
+// An error or a warning as an item of a list of messages; `where` says
+// where it points ("in the answer", ", line 2, column 5").
+export function messageItem(severity, message, where = "") {
+  const kind = severity === "error" ? "Error" : "Warning";
+  return el("li", { class: `message ${severity}` }, el("strong", {}, `${kind}${where}: `), message, limitNote(message));
+}
+
+function messageList(items) {
   return items.length ? el("ul", { class: "messages", "aria-label": "Errors and warnings" }, items) : null;
 }
 
 function outputBlock(label, text, cls) {
   if (!text) return null;
-  return el("div", { class: `output ${cls}` }, el("h4", {}, label), el("pre", { tabindex: 0, "aria-label": label }, text));
+  const block = el("pre", { tabindex: 0, "aria-label": label }, text);
+  return el("div", { class: `output ${cls}` }, el("h4", {}, label), block, limitNote(text, "p"));
 }
 
 function children(tree) {
   const kids = tree.map(() => []);
   const roots = [];
-  tree.forEach((node, i) => (node.parent >= 0 && node.parent < tree.length ? kids[node.parent].push(i) : roots.push(i)));
+  tree.forEach((node, i) => (node.parent >= 0 ? kids[node.parent] : roots).push(i));
   return { kids, roots };
 }
 
@@ -74,19 +88,22 @@ function nodeSummary(node) {
   if (node.kept) parts.push(el("span", { class: "kept" }, `kept ${node.kept.kept} of ${node.kept.of}`));
   if (node.failed) parts.push(el("span", { class: "badge failed" }, "failed"));
   else if (!node.ended) parts.push(el("span", { class: "badge unfinished" }, "not evaluated"));
-  if (node.warnings?.length) parts.push(el("span", { class: "badge warning" }, plural(node.warnings.length, "warning")));
+  if (node.warnings.length) parts.push(el("span", { class: "badge warning" }, plural(node.warnings.length, "warning")));
   // Spaces between the parts, for screen readers and for copying.
   return el("summary", {}, parts.flatMap((p, i) => (i ? [" ", p] : [p])));
 }
 
 function nodeBody(tree, i, kids, open) {
   const node = tree[i];
+  const messages = [
+    ...(node.error ? [messageItem("error", node.error)] : []),
+    ...node.warnings.map((w) => messageItem("warning", w)),
+  ];
   return el(
     "div",
     { class: "node-body" },
-    node.error ? el("p", { class: "message error" }, el("strong", {}, "Error: "), node.error) : null,
-    node.warnings?.length ? el("ul", { class: "messages" }, node.warnings.map((w) => el("li", { class: "message warning" }, el("strong", {}, "Warning: "), w))) : null,
-    node.ended && node.columns ? relationTable(node) : null,
+    messageList(messages),
+    node.ended && node.columns ? relationTable(node, { title: `Node ${node.label} — ` }) : null,
     kids[i].length ? el("div", { class: "node-children" }, kids[i].map((k) => nodeView(tree, k, kids, open))) : null,
   );
 }
@@ -122,24 +139,45 @@ export function treeView(tree) {
   );
 }
 
-function stepHeading(step, index) {
+function stepHeading(step, number) {
   const state = step.ok ? el("span", { class: "badge ok" }, "ok") : el("span", { class: "badge failed" }, "failed");
-  const what = step.kind === "assign" ? `Step ${index + 1}: ${step.name} =` : `Step ${index + 1}`;
-  return el("header", {}, el("h3", {}, what), state, el("pre", { class: "statement" }, el("code", {}, step.text)));
+  const what = step.kind === "assign" ? `Step ${number}: ${step.name} =` : `Step ${number}`;
+  // A long statement scrolls in its box, which the keyboard scrolls too.
+  const box = { class: "statement", tabindex: 0, "aria-label": `Statement of step ${number}` };
+  const statement = el("pre", box, step.text);
+  return el("header", {}, el("h3", {}, what), state, statement);
+}
+
+function stepDownloads(step, index, actions) {
+  const number = index + 1;
+  const downloads = [];
+  if (step.result) {
+    const label = `Download the result of step ${number} as CSV`;
+    const attrs = { class: "download-csv", "aria-label": label };
+    downloads.push(button("Download result as CSV", () => actions.csv(index), attrs));
+  }
+  if (actions.resultFile) {
+    const label = `Download the result file of step ${number}`;
+    const attrs = { class: "download-result-file", "aria-label": label };
+    downloads.push(button("Download result file", actions.resultFile, attrs));
+  }
+  return downloads.length ? el("div", { class: "actions" }, downloads) : null;
 }
 
 // One statement's outcome. `actions` offers the downloads of its result.
 export function stepView(step, index, actions) {
-  const downloads = [];
-  if (step.result) downloads.push(button("Download result as CSV", () => actions.csv(index), { class: "download-csv" }));
-  if (actions.resultFile) downloads.push(button("Download result file", actions.resultFile, { class: "download-result-file" }));
+  const number = index + 1;
   return el(
     "section",
-    { class: `step ${step.ok ? "ok" : "failed"}`, dataset: { step: index, kind: step.kind }, "aria-label": `Step ${index + 1}` },
-    stepHeading(step, index),
-    messageList(step.marks ?? []),
+    {
+      class: `step ${step.ok ? "ok" : "failed"}`,
+      dataset: { step: index, kind: step.kind },
+      "aria-label": `Step ${number}`,
+    },
+    stepHeading(step, number),
+    messageList(step.marks.map((m) => messageItem(m.severity, m.message))),
     step.result ? relationTable(step.result, { title: "Result — " }) : null,
-    downloads.length ? el("div", { class: "actions" }, downloads) : null,
+    stepDownloads(step, index, actions),
     outputBlock("Standard output", step.stdout, "stdout"),
     outputBlock("Standard error", step.stderr, "stderr"),
     treeView(step.tree),
@@ -149,13 +187,12 @@ export function stepView(step, index, actions) {
 // The run as a whole: its mode and status, and what it printed that no
 // step holds.
 export function runSummary(response) {
-  const steps = response.steps ?? [];
+  const { steps } = response;
   const failed = steps.filter((s) => !s.ok).length;
-  const text = steps.length
-    ? `${plural(steps.length, "statement")} run${failed ? `, ${failed} failed` : ""}; exit status ${response.status}`
-    : "There was nothing to run: write a query in the statements editor.";
-  const stepOut = steps.map((s) => s.stdout ?? "").join("");
-  const stepErr = steps.map((s) => s.stderr ?? "").join("");
+  const ran = `${plural(steps.length, "statement")} run${failed ? `, ${failed} failed` : ""}`;
+  const text = `${ran}; exit status ${response.status}`;
+  const stepOut = steps.map((s) => s.stdout).join("");
+  const stepErr = steps.map((s) => s.stderr).join("");
   return el(
     "div",
     { class: "run-summary" },
@@ -170,40 +207,64 @@ function verdict(result) {
     const n = result.expected ? `: both give ${plural(result.expected.rows, "row")}` : "";
     return el("p", { class: "verdict same" }, el("strong", {}, "same"), n);
   }
-  if (result.state === "differ") return el("p", { class: "verdict differ" }, el("strong", {}, "differ"), ": the answer and the model answer give different results");
+  if (result.state === "differ") {
+    const why = ": the answer and the model answer give different results";
+    return el("p", { class: "verdict differ" }, el("strong", {}, "differ"), why);
+  }
   return el("p", { class: "verdict error" }, el("strong", {}, "error"), ": one of the queries could not be evaluated");
+}
+
+// Rows of a difference, the first of `count`, under the columns of the
+// relation they come from.
+function rowsTable(title, columns, rows, count) {
+  return relationTable({ name: "", columns, rows: count, data: rows }, { title });
 }
 
 function differences(result) {
   const parts = [];
-  if (result.columnsDiffer && result.expected && result.actual) {
-    parts.push(el("p", { class: "columns-differ" }, `The columns differ: the model answer gives ${columnsText(result.expected)}, the answer ${columnsText(result.actual)}.`));
+  const { expected, actual } = result;
+  if (result.columnsDiffer) {
+    const both = `the model answer gives ${columnsText(expected)}, the answer ${columnsText(actual)}`;
+    parts.push(el("p", { class: "columns-differ" }, `The columns differ: ${both}.`));
   }
   // Results that differ are both there: the missing rows are the model's, the extra the answer's.
-  if (result.missing.length) parts.push(el("div", { class: "missing" }, rowsTable("Missing from the answer — ", result.expected.columns, result.missing)));
-  if (result.extra.length) parts.push(el("div", { class: "extra" }, rowsTable("Extra in the answer — ", result.actual.columns, result.extra)));
+  if (result.missingCount) {
+    const table = rowsTable("Missing from the answer — ", expected.columns, result.missing, result.missingCount);
+    parts.push(el("div", { class: "missing" }, table));
+  }
+  if (result.extraCount) {
+    const table = rowsTable("Extra in the answer — ", actual.columns, result.extra, result.extraCount);
+    parts.push(el("div", { class: "extra" }, table));
+  }
   return parts;
 }
 
 function counterexampleView(cx, download) {
+  const database = { class: "counterexample-database", tabindex: 0, "aria-label": "Counterexample database" };
   return el(
     "section",
     { class: "counterexample", "aria-label": "Counterexample" },
     el("h4", {}, "Counterexample: the smallest database found on which they differ"),
-    el("pre", { class: "counterexample-database", tabindex: 0, "aria-label": "Counterexample database" }, cx.database),
-    el("div", { class: "side-by-side" }, relationTable(cx.expected, { title: "Model answer gives — " }), relationTable(cx.actual, { title: "Answer gives — " })),
-    el("div", { class: "actions" }, button("Download counterexample database", download, { id: "download-counterexample" })),
+    el("pre", database, cx.database),
+    el(
+      "div",
+      { class: "side-by-side" },
+      relationTable(cx.expected, { title: "Model answer gives — " }),
+      relationTable(cx.actual, { title: "Answer gives — " }),
+    ),
+    el(
+      "div",
+      { class: "actions" },
+      button("Download counterexample database", download, { id: "download-counterexample" }),
+    ),
   );
 }
 
 export function compareView(result, { downloadCounterexample }) {
-  const marks = [...(result.modelMarks ?? []).map((m) => ({ ...m, where: "model answer" })), ...(result.answerMarks ?? []).map((m) => ({ ...m, where: "answer" }))];
-  const list = marks.length
-    ? el("ul", { class: "messages" }, marks.map((m) => el("li", { class: `message ${m.severity}` }, el("strong", {}, `${m.severity === "error" ? "Error" : "Warning"} in the ${m.where}: `), m.message)))
-    : null;
+  const marks = (list, where) => (list ?? []).map((m) => messageItem(m.severity, m.message, ` in the ${where}`));
   return [
     verdict(result),
-    list,
+    messageList([...marks(result.modelMarks, "model answer"), ...marks(result.answerMarks, "answer")]),
     ...(result.state === "differ" ? differences(result) : []),
     result.counterexample ? counterexampleView(result.counterexample, downloadCounterexample) : null,
     result.text ? outputBlock("What raeval diff says", result.text, "diff-text") : null,

@@ -4,7 +4,7 @@
 // model a 4-byte big-endian length and that many bytes. A link carries them
 // deflated and in base64url after "#s="; a state file holds them as they are.
 
-import { concatBytes } from "./bytes.js";
+import { concatBytes, toBase64Url, fromBase64Url } from "./bytes.js";
 
 const MAGIC = new TextEncoder().encode("raeval state 1\n");
 const FIELDS = ["database", "statements", "model"];
@@ -15,7 +15,7 @@ export const FRAGMENT_LIMIT = 32 * 1024;
 export function packState(state) {
   const chunks = [MAGIC];
   for (const field of FIELDS) {
-    const bytes = state[field] ?? new Uint8Array(0);
+    const bytes = state[field];
     const length = new Uint8Array(4);
     new DataView(length.buffer).setUint32(0, bytes.length);
     chunks.push(length, bytes);
@@ -23,7 +23,7 @@ export function packState(state) {
   return concatBytes(chunks);
 }
 
-export function isPackedState(bytes) {
+function isPackedState(bytes) {
   return bytes.length >= MAGIC.length && MAGIC.every((b, i) => bytes[i] === b);
 }
 
@@ -40,13 +40,20 @@ export function unpackState(bytes) {
     state[field] = bytes.slice(at, at + length);
     at += length;
   }
+  // What follows the fields was written by something else, or is a second
+  // state run on after the first: neither is this state.
+  if (at !== bytes.length) throw new Error("the state has bytes after its fields");
   return state;
 }
 
 // A link may come from anyone: a few kilobytes can inflate to gigabytes,
 // which would take the tab down. Far more than any database the page
-// edits comfortably.
-export const STATE_LIMIT = 64 * 1024 * 1024;
+// edits comfortably; a state file is held to it too.
+const STATE_LIMIT = 64 * 1024 * 1024;
+
+export function checkStateSize(size) {
+  if (size > STATE_LIMIT) throw new Error(`the state holds more than ${STATE_LIMIT / 1024 / 1024} MB`);
+}
 
 async function throughStream(bytes, stream) {
   const reader = new Blob([bytes]).stream().pipeThrough(stream).getReader();
@@ -56,27 +63,16 @@ async function throughStream(bytes, stream) {
     size += read.value.length;
     if (size > STATE_LIMIT) {
       await reader.cancel();
-      throw new Error(`the state holds more than ${STATE_LIMIT / 1024 / 1024} MB`);
+      break;
     }
     chunks.push(read.value);
   }
+  checkStateSize(size);
   return concatBytes(chunks);
 }
 
 const deflate = (bytes) => throughStream(bytes, new CompressionStream("deflate-raw"));
 const inflate = (bytes) => throughStream(bytes, new DecompressionStream("deflate-raw"));
-
-export function toBase64Url(bytes) {
-  let binary = "";
-  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(binary).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
-}
-
-export function fromBase64Url(text) {
-  const b64 = text.replace(/-/g, "+").replace(/_/g, "/");
-  const binary = atob(b64 + "=".repeat((4 - (b64.length % 4)) % 4));
-  return Uint8Array.from(binary, (c) => c.charCodeAt(0));
-}
 
 export async function stateToFragment(state) {
   return FRAGMENT_PREFIX + toBase64Url(await deflate(packState(state)));
