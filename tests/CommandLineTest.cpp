@@ -294,6 +294,9 @@ TEST_F(CommandLine, ReportsFilesThatCannotBeReadOrWritten) {
       {"missing out",
        "raeval: error: cannot read database file \"missing\": No such file or directory\n"},
       {"dir out", "raeval: error: cannot read database file \"dir\": Is a directory\n"},
+      {"/dev/zero out",
+       "raeval: error: cannot read database file \"/dev/zero\": it is a device, not a file, and "
+       "may never end; give a file, or - for standard input\n"},
       {"db nowhere/out",
        "raeval: error: cannot write result file \"nowhere/out\": No such file or directory\n"},
       {"db dir", "raeval: error: cannot write result file \"dir\": Is a directory\n"},

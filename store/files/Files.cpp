@@ -125,6 +125,13 @@ FileSource::FileSource(std::string path, std::string_view what)
   if (S_ISREG(opened.st_mode)) {
     return;
   }
+  // A device (/dev/zero, /dev/urandom, a terminal, a disk) may never end:
+  // reading it whole would take memory until there is none. A pipe ends.
+  if (S_ISCHR(opened.st_mode) || S_ISBLK(opened.st_mode)) {
+    throw Error("cannot read " + std::string(what) + " " + quote(this->path) +
+                ": it is a device, not a file, and may never end; give a file, or - for "
+                "standard input");
+  }
   seekable = false;
   readWhole(file.get());
 }

@@ -21,7 +21,8 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // position (a pipe) is read whole into memory first. What is held is mapped
 // into memory from the file: reading it into fresh memory would cost a page
 // fault for every 4 KiB, where a mapping faults in 64 KiB at a time. Failures
-// are Errors naming the path and the system's reason.
+// are Errors naming the path and the system's reason; a device (/dev/zero, a
+// terminal) is refused, since it may never end.
 class FileSource : public Source {
  public:
   // `what` names the file in messages: "cannot read WHAT PATH: REASON".
