@@ -4,11 +4,13 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "Process.h"
@@ -234,6 +236,40 @@ TEST_F(Shell, PromptsOnATerminalAndKeepsItsHistoryBetweenSessions) {
   again.readUntil("raeval> ");
   again.type("\x04");  // Ctrl-D ends the session
   again.readUntil("never");
+}
+
+TEST_F(Shell, KeepsNoHistoryThroughALinkAFifoOrAFileNotItsOwn) {
+  if (!editsLines()) {
+    GTEST_SKIP() << "a build without libedit keeps no history";
+  }
+  const fs::path history = folder / "state" / "raeval" / "history";
+  writeAll(folder / "elsewhere", "keep\n");
+  const struct {
+    std::string what;
+    std::function<void()> make;
+  } cases[] = {
+      {"a symbolic link", [&] { fs::create_symlink(folder / "elsewhere", history); }},
+      // Opening a FIFO for the history would block the session's start.
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(history.c_str(), 0600), 0); }},
+      {"a file that holds no history", [&] { writeAll(history, "notes\n"); }},
+  };
+  for (const auto& c : cases) {
+    fs::create_directories(history.parent_path());
+    fs::remove(history);
+    c.make();
+    {
+      Terminal terminal(folder);
+      EXPECT_NE(terminal.readUntil("raeval> ").find("raeval> "), std::string::npos) << c.what;
+      terminal.type("project(Boats, color)\r");
+      terminal.readUntil("raeval> ");
+      terminal.type("\\q\r");
+      terminal.readUntil("never");
+    }
+    EXPECT_EQ(readAll(folder / "elsewhere"), "keep\n") << c.what;
+    if (c.what == "a file that holds no history") {
+      EXPECT_EQ(readAll(history), "notes\n");
+    }
+  }
 }
 
 }  // namespace

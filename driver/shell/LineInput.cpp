@@ -1,6 +1,7 @@
 #include "driver/shell/LineInput.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,6 +61,19 @@ class PlainInput : public LineInput {
 
 #if defined(RAEVAL_HAVE_LIBEDIT)
 
+// What is at the history's path: libedit opens the path as it is, so that
+// through a symbolic link it would truncate the link's target, and a FIFO
+// would block the session's start.
+enum class HistoryFile { None, Regular, Other };
+
+HistoryFile historyFileAt(const std::string& path) {
+  struct stat status = {};
+  if (lstat(path.c_str(), &status) != 0) {
+    return errno == ENOENT ? HistoryFile::None : HistoryFile::Other;
+  }
+  return S_ISREG(status.st_mode) ? HistoryFile::Regular : HistoryFile::Other;
+}
+
 // A terminal through libedit: emacs keys, a history, and Tab completing
 // the word before the cursor.
 class EditedInput : public LineInput {
@@ -72,7 +86,13 @@ class EditedInput : public LineInput {
     ::history(past, &event, H_SETSIZE, 1000);
     ::history(past, &event, H_SETUNIQUE, 1);
     if (this->historyPath) {
-      ::history(past, &event, H_LOAD, this->historyPath->c_str());
+      const HistoryFile file = historyFileAt(*this->historyPath);
+      // A file that holds no history libedit reads is not written over.
+      if (file == HistoryFile::Other ||
+          (file == HistoryFile::Regular &&
+           ::history(past, &event, H_LOAD, this->historyPath->c_str()) < 0)) {
+        this->historyPath.reset();
+      }
     }
     el_set(editor, EL_CLIENTDATA, this);
     el_set(editor, EL_EDITOR, "emacs");
