@@ -209,9 +209,11 @@ Reading read(const std::vector<std::string_view>& arguments) {
 int runOnFiles(const CommandLine& command) {
   using namespace raeval;
   const bool fromInput = command.database == "-";
-  if (!fromInput && command.result && *command.result != "-" &&
-      sameFile(command.database, *command.result)) {
-    throw Error("the result file " + quote(*command.result) + " is the database file");
+  if (command.result && *command.result != "-" &&
+      (fromInput ? isStandardInput(*command.result)
+                 : sameFile(command.database, *command.result))) {
+    throw Error("the result file " + quote(*command.result) + " is the database file" +
+                (fromInput ? " (standard input)" : ""));
   }
   std::optional<FileSource> source;
   if (fromInput) {

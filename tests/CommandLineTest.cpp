@@ -177,7 +177,7 @@ TEST_F(CommandLine, ExplainWrapsLongLabelsWhole) {
   }
   ASSERT_GE(lines.size(), 3u);
   for (std::size_t k = 0; k + 1 < lines.size() && !lines[k].starts_with("  R"); ++k) {
-    const std::string label = lines[k].substr(0, lines[k].find("  (")) ;
+    const std::string label = lines[k].substr(0, lines[k].find("  ("));
     EXPECT_LE(label.size(), k == 0 ? 100u : 104u) << lines[k];
     EXPECT_EQ(lines[k].starts_with("    "), k > 0) << lines[k];
     joined += (k > 0 ? " " : "") + label.substr(k > 0 ? 4 : 0);
@@ -344,6 +344,15 @@ TEST_F(CommandLine, RefusesToWriteOverTheDatabaseFile) {
   const Outcome throughLink = runRaeval(folder, "symlink db");
   EXPECT_EQ(throughLink.status, 1);
   EXPECT_EQ(readAll(folder / "db"), DATABASE);
+  // Standard input redirected from the database is the database too.
+  for (const std::string result : {"db", "hardlink"}) {
+    const Outcome fromInput = runRaeval(folder, "- " + result + " < db");
+    EXPECT_EQ(fromInput.status, 1) << result;
+    EXPECT_EQ(fromInput.err, "raeval: error: the result file \"" + result +
+                                 "\" is the database file (standard input)\n");
+    EXPECT_EQ(readAll(folder / "db"), DATABASE) << result;
+  }
+  EXPECT_EQ(runRaeval(folder, "- out < db").status, 0);
 }
 
 TEST_F(CommandLine, WritesDirectlyToFilesThatAreNotRegular) {

@@ -245,6 +245,13 @@ bool sameFile(const std::string& first, const std::string& second) {
   return fs::equivalent(first, second, error) && !error;
 }
 
+bool isStandardInput(const std::string& path) {
+  struct stat input = {};
+  struct stat atPath = {};
+  return fstat(STDIN_FILENO, &input) == 0 && ::stat(path.c_str(), &atPath) == 0 &&
+         S_ISREG(input.st_mode) && input.st_dev == atPath.st_dev && input.st_ino == atPath.st_ino;
+}
+
 OutputFile::OutputFile(std::string path) : path(std::move(path)) {
   struct stat status = {};
   const bool exists = ::stat(this->path.c_str(), &status) == 0;

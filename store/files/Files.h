@@ -60,6 +60,8 @@ bool replacedWhole(const std::string& path);
 
 // Whether the two paths name one file, through symbolic or hard links too.
 bool sameFile(const std::string& first, const std::string& second);
+// Whether standard input is the regular file at `path`, as `< FILE` makes it.
+bool isStandardInput(const std::string& path);
 
 // The result file, written so that it is either the old file or the whole
 // new one, never a part, and so that no run leaves anything else behind. A
