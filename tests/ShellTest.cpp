@@ -104,6 +104,7 @@ TEST_F(Shell, GoesOnAfterErrorsAndExitsWith1WhenAStatementFailed) {
       "\\d Nothing\n"
       "\\format xml\n"
       "\\bogus\n"
+      "\\q now\n"
       "X = project(Sailors, nosuch)\n"
       "Sailors = project(Sailors, sid)\n"
       "select(Sailors, FOO(sid, 1))\n"
@@ -122,6 +123,8 @@ TEST_F(Shell, GoesOnAfterErrorsAndExitsWith1WhenAStatementFailed) {
   EXPECT_NE(err.find("raeval: error: no relation \"Nothing\" is held"), std::string::npos);
   EXPECT_NE(err.find("raeval: error: \\format takes one of"), std::string::npos);
   EXPECT_NE(err.find("raeval: error: unknown command \\bogus"), std::string::npos);
+  EXPECT_NE(err.find("raeval: error: \\q takes nothing after it, and the session goes on"),
+            std::string::npos);
   EXPECT_NE(err.find("raeval: note: \"Sailors\" replaces the relation"), std::string::npos);
 
   // A statement left open ends at a blank line or a command, as an error

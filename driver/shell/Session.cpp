@@ -198,6 +198,12 @@ bool Session::assign(std::string_view name, std::string_view text, RunView* view
 
 bool Session::command(std::string_view name, std::string_view argument, RunView* view) {
   if (name == "q") {
+    // Something after \q was meant for something: the session goes on.
+    if (!argument.empty()) {
+      err("raeval: error: \\q takes nothing after it, and the session goes on; \\q alone ends "
+          "it\n");
+      return false;
+    }
     quit = true;
     return true;
   }
