@@ -140,6 +140,20 @@ TEST_F(Shell, GoesOnAfterErrorsAndExitsWith1WhenAStatementFailed) {
   EXPECT_TRUE(open.out.starts_with("bid | color\n")) << open.out;
   EXPECT_NE(open.out.find("Boats(bid int, color char(8)): 3 rows\n"), std::string::npos);
 
+  // The database the session read is not written over unless \save! says so.
+  const std::string database = readAll(folder / "sailors.db");
+  const Outcome over = script("Boats\n\\save sailors.db\n\\format csv\n\\save other.db\n");
+  EXPECT_EQ(over.status, 1);
+  EXPECT_EQ(over.err,
+            "raeval: error: \"sailors.db\" is the database file \"sailors.db\" the session read: "
+            "\\save! sailors.db writes over it\n"
+            "raeval: warning: \\save writes a database file, whatever \\format says\n");
+  EXPECT_EQ(readAll(folder / "sailors.db"), database);
+  EXPECT_TRUE(readAll(folder / "other.db").starts_with("Boats\n"));
+  EXPECT_EQ(script("Boats\n\\save! sailors.db\n").status, 0);
+  EXPECT_NE(readAll(folder / "sailors.db"), database);
+  writeAll(folder / "sailors.db", database);
+
   EXPECT_EQ(script("Sailors\n").status, 0);
   const Outcome unreadable = script("Sailors\n", "sailors.db missing.db");
   EXPECT_EQ(unreadable.status, 1);

@@ -255,13 +255,8 @@ std::string stepJson(const StatementReader::Statement& statement, const Page::St
 // has none of.
 bool usesFiles(std::string_view statement) {
   statement = trim(statement);
-  for (const std::string_view command : {"\\read", "\\save"}) {
-    if (statement.starts_with(command) &&
-        (statement.size() == command.size() || statement[command.size()] == ' ')) {
-      return true;
-    }
-  }
-  return false;
+  const std::string_view name = statement.substr(0, statement.find(' '));
+  return name == "\\read" || name == "\\save" || name == "\\save!";
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ const std::string_view Session::HELP =
     "  \\explain QUERY   show each step of the query's evaluation\n"
     "  \\format FORMAT   show results as table, db, csv, tsv, json, markdown or latex\n"
     "  \\save FILE       write a database file of the relations held, its first\n"
-    "                   line the last query that succeeded\n"
+    "                   line the last query that succeeded; not over a database\n"
+    "                   the session read (\\save! FILE writes over it)\n"
     "  \\read FILE       hold the relations of a database file too\n"
     "  \\help            show this text\n"
     "  \\q               end the session (so does Ctrl-D)\n";
@@ -83,6 +84,7 @@ std::optional<StatementReader::Statement> StatementReader::take(bool whole) {
 
 void Session::read(const std::string& path) {
   load(readFile(path), path);
+  databases.push_back(path);
 }
 
 void Session::load(std::string text, const std::string& label) {
@@ -226,14 +228,14 @@ bool Session::command(std::string_view name, std::string_view argument, RunView*
     format = *named;
     return true;
   }
-  if ((name == "save" || name == "read") && argument.empty()) {
+  if ((name == "save" || name == "save!" || name == "read") && argument.empty()) {
     err("raeval: error: \\" + std::string(name) + " takes a file: \\" + std::string(name) +
         " FILE\n");
     return false;
   }
   try {
-    if (name == "save") {
-      return save(std::string(argument));
+    if (name == "save" || name == "save!") {
+      return save(std::string(argument), name == "save!");
     }
     if (name == "read") {
       read(std::string(argument));
@@ -296,7 +298,18 @@ bool Session::explain(std::string_view text, RunView* view) {
   return evaluate(text, view, true).has_value();
 }
 
-bool Session::save(const std::string& path) {
+bool Session::save(const std::string& path, bool overDatabase) {
+  // As the program refuses a result file that is its database file.
+  for (const std::string& database : databases) {
+    if (!overDatabase && sameFile(database, path)) {
+      err("raeval: error: " + quote(path) + " is the database file " + quote(database) +
+          " the session read: \\save! " + path + " writes over it\n");
+      return false;
+    }
+  }
+  if (format != Format::Db && format != Format::Table) {
+    err("raeval: warning: \\save writes a database file, whatever \\format says\n");
+  }
   if (!lastQuery) {
     err("raeval: error: no query has succeeded yet: the saved file's first line would have "
         "none\n");

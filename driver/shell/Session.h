@@ -91,7 +91,7 @@ class Session {
   bool command(std::string_view name, std::string_view argument, RunView* view);
   bool describeRelations(std::string_view name);
   bool explain(std::string_view text, RunView* view);
-  bool save(const std::string& path);
+  bool save(const std::string& path, bool overDatabase);
   // Evaluates `text`, printing what it prints; the result when it succeeds.
   std::optional<Relation> evaluate(std::string_view text, RunView* view, bool explained = false);
   void hold(std::string name, Relation relation);
@@ -103,6 +103,7 @@ class Session {
   Format format = Format::Table;
   const char* statementStart = nullptr;  // of the statement being run, where marks are placed
   std::optional<std::string> lastQuery;  // of the last statement that succeeded
+  std::vector<std::string> databases;    // the paths read, which \save keeps from
   bool quit = false;
 };
 
