@@ -116,6 +116,7 @@ struct CommandLine {
   raeval::Options options;
   std::string database;
   std::optional<std::string> result;  // none: write no result
+  bool rowsGiven = false;             // --rows, which only --explain reads
 };
 
 // The command line read, or the exit status of a command line that ends
@@ -178,6 +179,7 @@ Reading read(const std::vector<std::string_view>& arguments) {
         return {std::nullopt, usageError("--rows takes a number of rows: --rows 10")};
       }
       command.options.rowsShown = *count;
+      command.rowsGiven = true;
     } else if (raeval::isLimitOption(argument)) {
       if (const std::optional<std::string> problem =
               raeval::setLimit(argument, valueOf(), command.options.limits)) {
@@ -206,6 +208,31 @@ Reading read(const std::vector<std::string_view>& arguments) {
   return withPaths(std::move(command), arguments, first);
 }
 
+// What the command line asks that is almost always a mistake: a RESULT
+// whose name says one format written in another, --rows without --explain.
+std::string commandLineWarnings(const CommandLine& command) {
+  using namespace raeval;
+  std::string warnings;
+  if (command.result && *command.result != "-") {
+    const std::optional<Format> named = formatOfFile(*command.result);
+    if (named && *named != command.options.format) {
+      const std::string_view name = formatName(*named);
+      warnings +=
+          "raeval: warning: " + quote(*command.result) + " is written in the " +
+          std::string(formatName(command.options.format)) + " format" +
+          (command.options.format == Format::Db ? " (the database file, then the result)" : "") +
+          ", though its name says " + std::string(name) + ": -f " + std::string(name) + " writes " +
+          std::string(name) + "\n";
+    }
+  }
+  if (command.rowsGiven && !command.options.explain) {
+    warnings +=
+        "raeval: warning: --rows sets the rows of each node that --explain shows, and "
+        "there is no --explain: add it, or leave --rows out\n";
+  }
+  return warnings;
+}
+
 int runOnFiles(const CommandLine& command) {
   using namespace raeval;
   const bool fromInput = command.database == "-";
@@ -214,6 +241,9 @@ int runOnFiles(const CommandLine& command) {
                  : sameFile(command.database, *command.result))) {
     throw Error("the result file " + quote(*command.result) + " is the database file" +
                 (fromInput ? " (standard input)" : ""));
+  }
+  if (command.options.warnings) {
+    put(stderr, commandLineWarnings(command));
   }
   std::optional<FileSource> source;
   if (fromInput) {

@@ -110,6 +110,34 @@ TEST_F(CommandLine, WarningsGoToStandardErrorUnlessSilenced) {
   EXPECT_EQ(readAll(folder / "out2"), result);
 }
 
+TEST_F(CommandLine, WarnsOfAResultNamedForAnotherFormatAndOfRowsWithoutExplain) {
+  const struct {
+    std::string arguments;
+    std::string warning;  // empty: none
+  } cases[] = {
+      {"db out.csv",
+       "raeval: warning: \"out.csv\" is written in the db format (the database file, then the "
+       "result), though its name says csv: -f csv writes csv\n"},
+      {"-f json db out.md",
+       "raeval: warning: \"out.md\" is written in the json format, though its name says "
+       "markdown: -f markdown writes markdown\n"},
+      {"--rows 3 db out",
+       "raeval: warning: --rows sets the rows of each node that --explain shows, and there is no "
+       "--explain: add it, or leave --rows out\n"},
+      {"-f csv db out.csv", ""},
+      {"--explain --rows 3 db", ""},
+      {"db out.db", ""},
+      {"--no-warnings db out.tex", ""},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = runRaeval(folder, c.arguments);
+    EXPECT_EQ(outcome.status, 0) << c.arguments;
+    EXPECT_EQ(outcome.err, c.warning) << c.arguments;
+  }
+  // The file is written as asked, warning or not.
+  EXPECT_EQ(readAll(folder / "out.csv"), "a\n1\n");
+}
+
 TEST_F(CommandLine, ADashAsResultIsStandardOutput) {
   const Outcome outcome = runRaeval(folder, "db -");
   EXPECT_EQ(outcome.status, 0);

@@ -16,14 +16,15 @@ namespace {
 struct Named {
   std::string_view name;
   Format format;
+  std::string_view extension;  // of a file written in it, where one says so
 };
-constexpr std::array<Named, 7> FORMATS{{{"db", Format::Db},
-                                        {"table", Format::Table},
-                                        {"csv", Format::Csv},
-                                        {"tsv", Format::Tsv},
-                                        {"json", Format::Json},
-                                        {"markdown", Format::Markdown},
-                                        {"latex", Format::Latex}}};
+constexpr std::array<Named, 7> FORMATS{{{"db", Format::Db, ""},
+                                        {"table", Format::Table, ""},
+                                        {"csv", Format::Csv, ".csv"},
+                                        {"tsv", Format::Tsv, ".tsv"},
+                                        {"json", Format::Json, ".json"},
+                                        {"markdown", Format::Markdown, ".md"},
+                                        {"latex", Format::Latex, ".tex"}}};
 
 // Each row's fields, read once through a row reader, as `write` takes
 // them: (row, column, text).
@@ -233,6 +234,24 @@ std::optional<Format> formatNamed(std::string_view name) {
     }
   }
   return std::nullopt;
+}
+
+std::optional<Format> formatOfFile(std::string_view path) {
+  for (const Named& named : FORMATS) {
+    if (!named.extension.empty() && path.ends_with(named.extension)) {
+      return named.format;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string_view formatName(Format format) {
+  for (const Named& named : FORMATS) {
+    if (named.format == format) {
+      return named.name;
+    }
+  }
+  return "db";
 }
 
 std::string formatNames() {

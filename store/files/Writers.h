@@ -22,6 +22,11 @@ enum class Format { Db, Table, Csv, Tsv, Json, Markdown, Latex };
 std::optional<Format> formatNamed(std::string_view name);
 // The names of the formats, separated by ", ", for messages.
 std::string formatNames();
+// The name of `format`: "db", "csv", ...
+std::string_view formatName(Format format);
+// The format a file's name says it holds: .csv, .tsv, .json, .md and .tex
+// name one; none for another name.
+std::optional<Format> formatOfFile(std::string_view path);
 
 // Writes `relation` alone in `format`: Db writes it as a block.
 void writeRelation(const Relation& relation, Format format, const Sink& sink);
