@@ -8,6 +8,7 @@
 #include "driver/Explain.h"
 #include "driver/Identity.h"
 #include "driver/QueryLine.h"
+#include "store/files/DataLines.h"
 #include "store/table/Text.h"
 
 namespace raeval {
@@ -60,6 +61,54 @@ void markPlaces(RunView& view, std::string_view query, const Warnings& warnings,
 
 namespace {
 
+// The copy of a database whose query was given in place of line 1: its
+// line 1 becomes that query, so that the result file's query gives its last
+// block; a line 1 that is a relation's header line stays, after the query.
+// A byte order mark and the line's end are kept.
+class QueryLineReplaced {
+ public:
+  QueryLineReplaced(std::string_view query, const Sink& sink) : query(query), sink(sink) {}
+
+  void operator()(std::string_view text) {
+    if (done) {
+      sink(text);
+      return;
+    }
+    lineOne.append(text);
+    if (lineOne.find('\n') != std::string::npos) {
+      finish();
+    }
+  }
+
+  bool finished() const { return done; }
+
+  // Line 1 as it stands, when the copy ends before a line feed ends it.
+  void finish() {
+    if (done) {
+      return;
+    }
+    done = true;
+    constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+    std::string_view rest = lineOne;
+    const bool marked = rest.starts_with(BYTE_ORDER_MARK);
+    rest.remove_prefix(marked ? BYTE_ORDER_MARK.size() : 0);
+    const std::size_t feed = rest.find('\n');
+    const std::string_view line =
+        withoutLineEnd(rest.substr(0, feed == std::string_view::npos ? feed : feed + 1));
+    const std::string_view end =
+        feed == std::string_view::npos ? "" : rest.substr(line.size(), feed + 1 - line.size());
+    sink(std::string(marked ? BYTE_ORDER_MARK : "") + std::string(query) +
+         std::string(end.empty() && looksLikeHeader(line) ? "\n" : end));
+    sink(looksLikeHeader(line) ? rest : rest.substr(line.size() + end.size()));
+  }
+
+ private:
+  std::string_view query;
+  const Sink& sink;
+  std::string lineOne;  // what has come of line 1, until its line feed
+  bool done = false;
+};
+
 // The result file's writing. A result that counts only once committed takes
 // its copy of the database in the pass that finds the blocks, so that the
 // database is read once; others (standard output, a pipe) get nothing
@@ -67,12 +116,18 @@ namespace {
 // result alone, and no copy.
 class ResultWriting {
  public:
-  ResultWriting(Source& source, Database& database, ResultTarget* target, Format format)
+  // `query`, when given, takes the place of the copy's line 1.
+  ResultWriting(Source& source, Database& database, ResultTarget* target, Format format,
+                std::optional<std::string_view> query)
       : source(source),
         database(database),
         target(target),
         format(format),
-        copyFirst(format == Format::Db && target != nullptr && target->discardsUncommitted()) {}
+        copyFirst(format == Format::Db && target != nullptr && target->discardsUncommitted()) {
+    if (query && format == Format::Db) {
+      replaced.emplace(*query, toTarget);
+    }
+  }
   // Its sink writes through `this`.
   ResultWriting(const ResultWriting&) = delete;
   ResultWriting& operator=(const ResultWriting&) = delete;
@@ -101,6 +156,9 @@ class ResultWriting {
         target->open();
         database.copy(write);
       }
+      if (replaced) {
+        replaced->finish();
+      }
       database.appendResult(result, write);
       source.expectUnchanged(database.copiedBytes());
     }
@@ -113,7 +171,15 @@ class ResultWriting {
   ResultTarget* target;
   Format format;
   bool copyFirst;
-  const Sink write = [this](std::string_view text) { target->write(text); };
+  const Sink toTarget = [this](std::string_view text) { target->write(text); };
+  std::optional<QueryLineReplaced> replaced;
+  const Sink write = [this](std::string_view text) {
+    if (replaced && !replaced->finished()) {
+      (*replaced)(text);
+    } else {
+      target->write(text);
+    }
+  };
 };
 
 }  // namespace
@@ -138,7 +204,7 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
                                   : "the query line (the first line of the database file) is "
                                     "empty");
       }
-      ResultWriting writing(source, database, target, options.format);
+      ResultWriting writing(source, database, target, options.format, options.query);
       const auto readBlocks = [&] {
         if (!options.query) {
           warnAboutSecondLine(database, warnings);

@@ -26,10 +26,17 @@ TEST(Inputs, AQueryGivenIsEvaluatedOverRelationsAloneOrInPlaceOfLineOne) {
     const Outcome outcome = runRaeval(folder, "--query " + query + " " + file + " out");
     EXPECT_EQ(outcome.status, 0) << file << outcome.err;
     EXPECT_EQ(outcome.err, "") << file;
-    // The copy is the file as it is, then the result.
-    EXPECT_EQ(readAll(folder / "out"), readAll(folder / file) + "\n(sname char(20))\nLubber\n\n")
-        << file;
+    // The copy's line 1 is the query evaluated, in place of the file's own
+    // or before a header line 1, so that the result file's query gives its
+    // last block.
+    const std::string copy = "project(select(Sailors, GT(rating, 7)), sname)\n" + RELATIONS;
+    EXPECT_EQ(readAll(folder / "out"), copy + "\n(sname char(20))\nLubber\n\n") << file;
+    const Outcome again = runRaeval(folder, "out -");
+    EXPECT_TRUE(again.out.ends_with("\n(sname char(20))\nLubber\n\n\n(sname char(20))\nLubber\n\n"))
+        << again.out;
   }
+  // Standard output holds the same copy.
+  EXPECT_TRUE(runRaeval(folder, "-q Boats relations.db -").out.starts_with("Boats\nSailors("));
   const Outcome shortForm = runRaeval(folder, "-q Boats -f csv relations.db -");
   EXPECT_EQ(shortForm.out, "bid,color\n101,red\n");
 }
@@ -37,8 +44,8 @@ TEST(Inputs, AQueryGivenIsEvaluatedOverRelationsAloneOrInPlaceOfLineOne) {
 TEST(Inputs, ErrorsPointIntoTheQueryGiven) {
   const TemporaryFolder folder;
   std::ofstream(folder / "relations.db") << RELATIONS;
-  const Outcome missing = runRaeval(folder, "-q " + shellQuoted("project(Sailor, sname)") +
-                                                " relations.db out");
+  const Outcome missing =
+      runRaeval(folder, "-q " + shellQuoted("project(Sailor, sname)") + " relations.db out");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err,
             "raeval: error: relation \"Sailor\" is not in the database file; did you mean "
