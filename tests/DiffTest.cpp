@@ -241,6 +241,14 @@ TEST_F(Diff, TakesTheRelationsOfActualOrElseOfExpected) {
   const Outcome fromActual = diffWith({"--bag", path("expected.ra"), path("actual.ra")});
   EXPECT_EQ(fromActual.status, 0) << fromActual.out << fromActual.err;
   EXPECT_EQ(fromActual.out, path("actual.ra") + ": same (1 row)\n");
+  // Both hold relations, and other ones: which were used is said.
+  EXPECT_EQ(fromActual.err,
+            "raeval: warning: \"" + path("expected.ra") + "\" and \"" + path("actual.ra") +
+                "\" hold different relations, and the queries are compared over "
+                "those of \"" +
+                path("actual.ra") + "\"; --db DATABASE names the database to compare over\n");
+  writeAll(folder / "actual.ra", "project(R, a, b)\n" + RELATIONS);
+  EXPECT_EQ(diffWith({path("expected.ra"), path("actual.ra")}).err, "");
 }
 
 TEST_F(Diff, ListsTwentyRowsOfEachSideThenCountsTheRest) {

@@ -13,6 +13,7 @@
 #include "driver/diff/Counterexample.h"
 #include "store/files/Database.h"
 #include "store/files/Files.h"
+#include "store/files/Writers.h"
 #include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
 
@@ -141,6 +142,35 @@ Relations relationsOf(const std::string& label, std::string text, const Options&
   return relations;
 }
 
+// Whether two engines hold the same relations, row for row.
+bool sameRelations(const Engine& a, const Engine& b) {
+  return std::equal(a.relations().begin(), a.relations().end(), b.relations().begin(),
+                    b.relations().end(), [](const auto& x, const auto& y) {
+                      return x.first == y.first && relationText(x.second, Format::Db) ==
+                                                       relationText(y.second, Format::Db);
+                    });
+}
+
+// Warns when EXPECTED holds relations too, and others than ACTUAL's, which
+// are the ones compared over: a student's edited copy of the data would
+// otherwise decide the comparison without a word.
+void warnIfOtherRelations(const Relations& used, const QueryFile& expected, const Options& options,
+                          const Sink& err) {
+  Options quiet = options;
+  quiet.warnings = false;  // its relations are not used: their warnings would mislead
+  std::optional<Relations> other;
+  try {
+    other = relationsOf(expected.path, expected.text, quiet, err);
+  } catch (const Error&) {
+    return;  // relations that cannot be read are none to compare over
+  }
+  if (!other->engine.relations().empty() && !sameRelations(used.engine, other->engine)) {
+    err("raeval: warning: " + quote(expected.path) + " and " + quote(used.label) +
+        " hold different relations, and the queries are compared over those of " +
+        quote(used.label) + "; --db DATABASE names the database to compare over\n");
+  }
+}
+
 // Every --db; or else the relations of ACTUAL, or of EXPECTED when ACTUAL
 // holds none.
 std::vector<Relations> databasesOf(const DiffRequest& request, const QueryFile& expected,
@@ -153,6 +183,8 @@ std::vector<Relations> databasesOf(const DiffRequest& request, const QueryFile& 
     databases.push_back(relationsOf(actual.path, actual.text, request.options, err));
     if (databases.back().engine.relations().empty()) {
       databases.back() = relationsOf(expected.path, expected.text, request.options, err);
+    } else if (request.options.warnings) {
+      warnIfOtherRelations(databases.back(), expected, request.options, err);
     }
     if (databases.back().engine.relations().empty()) {
       throw Error("neither " + quote(actual.path) + " nor " + quote(expected.path) +
