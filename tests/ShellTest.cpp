@@ -140,6 +140,21 @@ TEST_F(Shell, GoesOnAfterErrorsAndExitsWith1WhenAStatementFailed) {
   EXPECT_TRUE(open.out.starts_with("bid | color\n")) << open.out;
   EXPECT_NE(open.out.find("Boats(bid int, color char(8)): 3 rows\n"), std::string::npos);
 
+  // What other languages write, told in the shell's own terms; a line begun
+  // with "#" is a comment.
+  const Outcome borrowed = script(
+      "# steps\nquit\nexit\nA := select(Boats, EQ(bid, 101))\nB == Boats\n"
+      "C <- project(Boats, bid)\n  # indented\nproject(Boats, bid)\n");
+  EXPECT_EQ(borrowed.status, 1);
+  EXPECT_EQ(borrowed.err,
+            "raeval: error: \"quit\" is no statement: \\q ends the session (so does Ctrl-D)\n"
+            "raeval: error: \"exit\" is no statement: \\q ends the session (so does Ctrl-D)\n"
+            "raeval: error: NAME = QUERY is written with one \"=\" alone: A = select(Boats, "
+            "EQ(bid, 101))\n"
+            "raeval: error: NAME = QUERY is written with one \"=\" alone: B = Boats\n"
+            "raeval: error: NAME = QUERY is written with \"=\": C = project(Boats, bid)\n");
+  EXPECT_EQ(borrowed.out, "bid\n---\n101\n102\n103\n(3 rows)\n");
+
   // The database the session read is not written over unless \save! says so.
   const std::string database = readAll(folder / "sailors.db");
   const Outcome over = script("Boats\n\\save sailors.db\n\\format csv\n\\save other.db\n");

@@ -130,6 +130,10 @@ TEST(Statements, AreReadOverLinesAsTheShellReadsThem) {
       // So does the end of the input.
       {{"A = union(R,", "  S"}, {{"A = union(R,   S", false, 0}}},
       {{"a)", "R"}, {{"a)", true, 0}, {"R", true, 1}}},
+      // A line begun with "#" outside a statement is a comment; inside one
+      // it is part of it.
+      {{"# first", "R", "select(R,", "# not one", "  GT(a, 1))"},
+       {{"R", true, 1}, {"select(R, # not one   GT(a, 1))", true, 2}}},
   };
   for (const auto& c : cases) {
     StatementReader reader;

@@ -48,6 +48,12 @@ Session::Session(Sink out, Sink err, Options options)
 std::vector<StatementReader::Statement> StatementReader::add(std::string_view line) {
   std::vector<Statement> ended;
   const std::string_view text = trim(line);
+  // A script is a file people comment: a line begun with "#" outside a
+  // statement is a comment.
+  if (!open() && text.starts_with('#')) {
+    ++linesRead;
+    return ended;
+  }
   if (open() && (text.empty() || text.starts_with('\\'))) {
     if (std::optional<Statement> left = take(false)) {
       ended.push_back(*std::move(left));
@@ -167,6 +173,21 @@ std::optional<Relation> Session::evaluate(std::string_view text, RunView* view, 
 }
 
 bool Session::query(std::string_view text, RunView* view) {
+  if (text == "quit" || text == "exit") {
+    err("raeval: error: " + quote(text) +
+        " is no statement: \\q ends the session (so does "
+        "Ctrl-D)\n");
+    return false;
+  }
+  // NAME <- QUERY, as R and some courses write an assignment.
+  if (const std::size_t arrow = text.find("<-"); arrow != std::string_view::npos &&
+                                                 arrow < text.find('(') &&
+                                                 isRelationName(trim(text.substr(0, arrow)))) {
+    err("raeval: error: NAME = QUERY is written with \"=\": " +
+        std::string(trim(text.substr(0, arrow))) + " = " +
+        std::string(trim(text.substr(arrow + 2))) + "\n");
+    return false;
+  }
   const std::optional<Relation> result = evaluate(text, view);
   // A front end that asked for a view draws the result itself.
   if (result && view == nullptr) {
@@ -178,6 +199,16 @@ bool Session::query(std::string_view text, RunView* view) {
 bool Session::assign(std::string_view name, std::string_view text, RunView* view) {
   if (name.empty()) {
     err("raeval: error: NAME = QUERY needs the name before \"=\"\n");
+    return false;
+  }
+  // := and == as other languages write an assignment.
+  if (name.ends_with(':') || text.starts_with('=')) {
+    err("raeval: error: NAME = QUERY is written with one \"=\" alone: " +
+        std::string(trim(name.substr(0, name.find_last_not_of(':') + 1))) + " = " +
+        std::string(trim(text.substr(text.find_first_not_of('=') == std::string_view::npos
+                                         ? text.size()
+                                         : text.find_first_not_of('=')))) +
+        "\n");
     return false;
   }
   if (!isRelationName(name)) {

@@ -18,6 +18,7 @@ namespace raeval {
 // blank line or a command ends a statement left open, which is run as it
 // stands, so that its error points at the "(" never closed rather than
 // swallowing the statements that follow.
+// A line begun with "#" outside a statement is a comment.
 class StatementReader {
  public:
   struct Statement {
