@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -200,7 +201,14 @@ Reading read(const std::vector<std::string_view>& arguments) {
       }
       command.options.format = *format;
     } else if (argument.starts_with('-') && argument != "-") {
-      return {std::nullopt, usageError("unknown option " + raeval::quote(argument))};
+      // A database whose name begins with "-" reads as an option.
+      const bool isFile = std::filesystem::exists(std::string(argument));
+      return {std::nullopt,
+              usageError("unknown option " + raeval::quote(argument) +
+                         (isFile ? "; a file whose name begins with \"-\" is given after --: "
+                                   "raeval -- " +
+                                       std::string(argument) + " RESULT"
+                                 : ""))};
     } else {
       break;
     }
@@ -266,6 +274,13 @@ int runOnFiles(const CommandLine& command) {
   const Report report = runOn(*source, target, command.options,
                               [printed](std::string_view text) { put(printed, text); });
   put(stderr, report.diagnostics);
+  // --query takes the query's text: a path there reads as a relation's name.
+  if (const std::optional<std::string>& query = command.options.query;
+      report.failed() && query && query->find('(') == std::string::npos &&
+      std::filesystem::is_regular_file(*query)) {
+    put(stderr, "raeval: note: --query takes the text of a query, and " + quote(*query) +
+                    " is a file: give its first line, --query \"$(head -n 1 " + *query + ")\"\n");
+  }
   return report.status;
 }
 

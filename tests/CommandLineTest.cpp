@@ -138,6 +138,28 @@ TEST_F(CommandLine, WarnsOfAResultNamedForAnotherFormatAndOfRowsWithoutExplain) 
   EXPECT_EQ(readAll(folder / "out.csv"), "a\n1\n");
 }
 
+TEST_F(CommandLine, SaysWhatALeadingDashAndAQueryFileWereMeantAs) {
+  writeAll(folder / "-data.db", DATABASE);
+  const Outcome dashed = runRaeval(folder, "-data.db out");
+  EXPECT_EQ(dashed.status, 2);
+  EXPECT_TRUE(dashed.err.starts_with(
+      "raeval: unknown option \"-data.db\"; a file whose name begins with \"-\" is given after "
+      "--: raeval -- -data.db RESULT\n"))
+      << dashed.err;
+  EXPECT_EQ(runRaeval(folder, "-- -data.db out").status, 0);
+  // An option that is no file gets no such hint.
+  EXPECT_TRUE(runRaeval(folder, "-x db out").err.starts_with("raeval: unknown option \"-x\"\n"));
+
+  writeAll(folder / "query.ra", "project(R, a)\n");
+  const Outcome file = runRaeval(folder, "-q query.ra db -");
+  EXPECT_EQ(file.status, 1);
+  EXPECT_TRUE(
+      file.err.ends_with("raeval: note: --query takes the text of a query, and "
+                         "\"query.ra\" is a file: give its first line, --query \"$(head "
+                         "-n 1 query.ra)\"\n"))
+      << file.err;
+}
+
 TEST_F(CommandLine, ADashAsResultIsStandardOutput) {
   const Outcome outcome = runRaeval(folder, "db -");
   EXPECT_EQ(outcome.status, 0);
