@@ -236,6 +236,13 @@ std::unique_ptr<Comparison> compCreate(std::string_view text, ParseContext& cont
                               "them",
                               text);
   }
+  // The line shows a tab as a blank: the warning's mark names what it is.
+  if (!unseenCharacters(text).empty()) {
+    context.getWarnings().add(WarningKind::UnseenInComparison,
+                              "this comparison is unknown because of a character that looks like "
+                              "another: keywords are ASCII letters, and only U+0020 is a blank",
+                              text);
+  }
   std::string line = "SYNTAX ERROR! - unknown comparison: \"";
   line.append(text).append("\"");
   context.print(line);
