@@ -199,7 +199,9 @@ TEST_F(Diff, QueriesThatDifferGiveTheirRowsAndTheSmallestCounterexample) {
     }
     const Outcome outcome = diff(pair.expected, pair.actual, options);
     EXPECT_EQ(outcome.status, 1) << pair.actual << "\n" << outcome.out << outcome.err;
-    EXPECT_TRUE(outcome.out.starts_with(path("db") + ": differ\n")) << outcome.out;
+    EXPECT_TRUE(outcome.out.starts_with(path("db") + ": differ (- is " + path("expected.ra") +
+                                        "'s, + is " + path("actual.ra") + "'s)\n"))
+        << outcome.out;
     for (const std::string& line : pair.reported) {
       EXPECT_NE(outcome.out.find("\n" + line + "\n"), std::string::npos) << line << " in:\n"
                                                                          << outcome.out;
@@ -218,7 +220,8 @@ TEST_F(Diff, ReportsEachDatabaseAndShrinksTheFirstThatDiffers) {
                                {"--db", "db", "--db", path("other"), "--db", "db", "--verbose"});
   EXPECT_EQ(outcome.status, 1) << outcome.err;
   const std::string out = outcome.out;
-  EXPECT_TRUE(out.starts_with(path("db") + ": same (0 rows)\n" + path("other") + ": differ\n"))
+  EXPECT_TRUE(out.starts_with(path("db") + ": same (0 rows)\n" + path("other") + ": differ (- is " +
+                              path("expected.ra") + "'s, + is " + path("actual.ra") + "'s)\n"))
       << out;
   EXPECT_NE(out.find("shrinking: "), std::string::npos) << out;
   EXPECT_NE(out.find("counterexample:\nselect(R, GT(a, 7))\nR(a int, b char(5))\n7,q\n\n"),
@@ -234,7 +237,9 @@ TEST_F(Diff, TakesTheRelationsOfActualOrElseOfExpected) {
   writeAll(folder / "actual.ra", "project(R, a, b)\n");
   const Outcome fromExpected = diffWith({"--bag", path("expected.ra"), path("actual.ra")});
   EXPECT_EQ(fromExpected.status, 1) << fromExpected.err;
-  EXPECT_TRUE(fromExpected.out.starts_with(path("expected.ra") + ": differ\n- 1,x\n"))
+  EXPECT_TRUE(fromExpected.out.starts_with(path("expected.ra") + ": differ (- is " +
+                                           path("expected.ra") + "'s, + is " + path("actual.ra") +
+                                           "'s)\n- 1,x\n"))
       << fromExpected.out;
 
   writeAll(folder / "actual.ra", "project(R, a, b)\nR(a int, b char(5))\n1,x\n");
@@ -324,7 +329,8 @@ TEST_F(Diff, IsTheSubcommandThatAFirstArgumentDiffNames) {
   writeAll(folder / "actual.ra", "select(R, GT(a, 1))\n");
   const Outcome program = runRaeval(folder, "diff --db db --no-shrink expected.ra actual.ra");
   EXPECT_EQ(program.status, 1) << program.err;
-  EXPECT_TRUE(program.out.starts_with("db: differ\n- 1,x\n")) << program.out;
+  EXPECT_TRUE(program.out.starts_with("db: differ (- is expected.ra's, + is actual.ra's)\n- 1,x\n"))
+      << program.out;
 
   const Outcome help = runRaeval(folder, "diff --help");
   EXPECT_EQ(help.status, 0);

@@ -497,7 +497,8 @@ std::string Page::compareQueries(const std::string& database, const std::string&
     text += label + ": same (" + counted(expected.result->getN(), "row") + ")\n";
     return report.string("state", "same").string("text", text).done();
   }
-  text += label + ": differ\n" + differenceLines(difference, *expected.result, *actual.result);
+  text += differHeading(label, "the model answer", "the answer") +
+          differenceLines(difference, *expected.result, *actual.result);
   const Counterexample found =
       findCounterexample({"the model answer", model.query()}, {"the answer", answer.query()},
                          engine, namedByEither(expected, actual), Matching{}, options, false);

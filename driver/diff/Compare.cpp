@@ -165,6 +165,11 @@ std::string listed(char sign, const std::vector<std::uint32_t>& rows, const Rela
 
 }  // namespace
 
+std::string differHeading(const std::string& database, const std::string& expected,
+                          const std::string& actual) {
+  return database + ": differ (- is " + expected + "'s, + is " + actual + "'s)\n";
+}
+
 std::string differenceLines(const Difference& difference, const Relation& expected,
                             const Relation& actual) {
   if (difference.columns) {

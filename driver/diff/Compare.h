@@ -43,6 +43,12 @@ Difference differenceOf(const Relation& expected, const Relation& actual, const 
 // Row `row` as a data line of a database file: its fields, commas between.
 std::string rowText(const Relation& relation, std::size_t row);
 
+// The line that heads the lines of a difference on `database`, saying
+// whose the "-" and "+" lines are: "DATABASE: differ (- is EXPECTED's, + is
+// ACTUAL's)".
+std::string differHeading(const std::string& database, const std::string& expected,
+                          const std::string& actual);
+
 // The lines that tell a difference: the two column lists ("- columns
 // LIST", "+ columns LIST"), or the rows only `expected` holds ("- ROW")
 // and only `actual` holds ("+ ROW"), at most 20 of each, then how many more.

@@ -262,7 +262,8 @@ int runDiff(const DiffRequest& request, const Sink& out, const Sink& err) {
       out(database.label + ": same (" + counted(a.result->getN(), "row") + ")\n");
       continue;
     }
-    out(database.label + ": differ\n" + differenceLines(difference, *a.result, *b.result));
+    out(differHeading(database.label, expected.path, actual.path) +
+        differenceLines(difference, *a.result, *b.result));
     if (status == SAME && request.shrinks) {
       const Counterexample counterexample = findCounterexample(
           {expected.path, expected.query}, {actual.path, actual.query}, database.engine,

@@ -178,7 +178,7 @@ std::string diffReport(const Course& course, const Question& question, std::stri
                        const GradingDatabase& database, const Relation& model,
                        const Evaluation& evaluated, const std::function<void()>& evaluating) {
   Difference difference = differenceOf(model, *evaluated.result, question.matching);
-  std::string report = database.label + ": differ\n";
+  std::string report = differHeading(database.label, "the model answer", question.fileName);
   if (!course.expectedRows && !difference.columns) {
     // How many of the model's rows are missing, not which.
     report += "- " + counted(difference.onlyExpected.size(), "row") + " of the model answer\n";
