@@ -64,6 +64,15 @@ Error causeOf(const Error& error, const Database& database, std::string_view fil
             std::string(secondIsQuery ? MOVE_IT : ""),
         *marker);
   }
+  // NAME = QUERY, the shell's named step, written where a query belongs.
+  if (const std::size_t equals = query.find('=');
+      equals != std::string_view::npos && equals < query.find('(') &&
+      !trim(query.substr(0, equals)).empty()) {
+    return Error("line 1 is a named step, NAME = QUERY, which raeval shell runs and the program "
+                 "does not: give the query alone, or run the steps with raeval shell DATABASE < "
+                 "FILE",
+                 error.where());
+  }
   // Line 2 closes what line 1 leaves open, and is no header line.
   if (openedIn(query) > 0 && openedIn(second) < 0 && !looksLikeHeader(second)) {
     return Error(

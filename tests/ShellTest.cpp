@@ -155,6 +155,19 @@ TEST_F(Shell, GoesOnAfterErrorsAndExitsWith1WhenAStatementFailed) {
             "raeval: error: NAME = QUERY is written with \"=\": C = project(Boats, bid)\n");
   EXPECT_EQ(borrowed.out, "bid\n---\n101\n102\n103\n(3 rows)\n");
 
+  // A script given where a database goes, and a session of no database.
+  writeAll(folder / "steps.ra", "Red = select(Boats, EQ(color, red))\nproject(Red, bid)\n");
+  const Outcome asDatabase = script("Boats\n", "sailors.db steps.ra");
+  EXPECT_EQ(asDatabase.status, 1);
+  EXPECT_EQ(asDatabase.err,
+            "raeval: error: \"steps.ra\" holds statements, not relations: a script is read from "
+            "standard input, raeval shell DATABASE < steps.ra\n");
+  const Outcome none = script("Boats\n", "");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err,
+            "raeval: error: no relation is held, so no query can be evaluated: give a database "
+            "file, raeval shell DATABASE, or read one with \\read FILE\n");
+
   // The database the session read is not written over unless \save! says so.
   const std::string database = readAll(folder / "sailors.db");
   const Outcome over = script("Boats\n\\save sailors.db\n\\format csv\n\\save other.db\n");

@@ -89,7 +89,15 @@ std::optional<StatementReader::Statement> StatementReader::take(bool whole) {
 }
 
 void Session::read(const std::string& path) {
-  load(readFile(path), path);
+  std::string text = readFile(path);
+  // A database's line 1 is a query or a relation's header line; a named
+  // step or a command there is a script's.
+  const std::string_view first = std::string_view(text).substr(0, text.find('\n'));
+  if (kindOf(first) != Kind::Query) {
+    throw Error(quote(path) + " holds statements, not relations: a script is read from standard "
+                "input, raeval shell DATABASE < " + path);
+  }
+  load(std::move(text), path);
   databases.push_back(path);
 }
 
@@ -154,6 +162,11 @@ bool Session::run(std::string_view statement, RunView* view) {
 }
 
 std::optional<Relation> Session::evaluate(std::string_view text, RunView* view, bool explained) {
+  if (engine.relations().empty()) {
+    err("raeval: error: no relation is held, so no query can be evaluated: give a database file, "
+        "raeval shell DATABASE, or read one with \\read FILE\n");
+    return std::nullopt;
+  }
   Options asked = options;
   asked.explain = explained;
   Evaluation evaluation = engine.evaluate(text, asked, view);
