@@ -256,6 +256,50 @@ TEST_F(Diff, TakesTheRelationsOfActualOrElseOfExpected) {
   EXPECT_EQ(diffWith({path("expected.ra"), path("actual.ra")}).err, "");
 }
 
+TEST_F(Diff, NotesTheSameRowsUnderColumnsInAnotherOrderOrNamedOtherwise) {
+  const struct {
+    std::string expected, actual;
+    std::vector<std::string> options;
+    std::string note;  // empty: none
+  } cases[] = {
+      {"project(R, a, b)", "rename(project(R, a, b), T(b, a))", {"--db", "db"}, ""},
+      {"R", "project(rename(R, T(x, y)), y, x)", {"--db", "db"}, ""},
+      {"project(R, b, a)",
+       "project(R, a, b)",
+       {"--db", "db"},
+       "the same rows, with the columns in another order: (a int, b char(5)) where (b "
+       "char(5), a int) is expected\n"},
+      {"project(R, a, b)",
+       "rename(project(R, a, b), T(x, y))",
+       {"--db", "db", "--names"},
+       "the same rows, the columns named otherwise: (x int, y char(5)) where (a int, b "
+       "char(5)) is expected\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = diff(c.expected, c.actual, c.options);
+    if (c.note.empty()) {
+      EXPECT_EQ(outcome.out.find("the same rows"), std::string::npos) << c.actual << outcome.out;
+    } else {
+      EXPECT_EQ(outcome.status, 1) << c.actual;
+      EXPECT_NE(outcome.out.find("\n" + c.note), std::string::npos) << c.actual << "\n"
+                                                                    << outcome.out;
+    }
+  }
+}
+
+TEST_F(Diff, TellsWhatLineOneOfAQueryFileWasMeantAs) {
+  const Outcome comment = diff("# the model\nproject(R, a)", "project(R, a)");
+  EXPECT_EQ(comment.status, 2);
+  EXPECT_TRUE(comment.err.starts_with(
+      "raeval: error: " + path("expected.ra") +
+      ": the first line must be the query, and this one looks like a comment (it begins with "
+      "\"#\"); a query file has no comments; line 2 holds a query: the query must be line 1\n"))
+      << comment.err;
+  const Outcome step = diff("project(R, a)", "A = project(R, a)");
+  EXPECT_EQ(step.status, 2);
+  EXPECT_NE(step.err.find(": line 1 is a named step, NAME = QUERY"), std::string::npos) << step.err;
+}
+
 TEST_F(Diff, ListsTwentyRowsOfEachSideThenCountsTheRest) {
   std::string many = "R(a int)\n";
   for (int i = 0; i < 25; ++i) {

@@ -165,6 +165,44 @@ std::string listed(char sign, const std::vector<std::uint32_t>& rows, const Rela
 
 }  // namespace
 
+std::string columnsNote(const Relation& expected, const Relation& actual,
+                        const Matching& matching) {
+  const Columns& want = expected.getColumns();
+  const Columns& got = actual.getColumns();
+  if (want.size() != got.size()) {
+    return "";
+  }
+  // The actual columns of the expected names, in the expected order.
+  std::vector<std::size_t> positions;
+  std::vector<bool> taken(got.size(), false);
+  for (const Column& column : want) {
+    std::size_t at = 0;
+    while (at < got.size() && (taken[at] || got[at].getName() != column.getName())) {
+      ++at;
+    }
+    if (at == got.size()) {
+      break;
+    }
+    taken[at] = true;
+    positions.push_back(at);
+  }
+  if (positions.size() == want.size()) {
+    Relation reordered(actual);
+    reordered.keepColumns(positions);
+    if (differenceOf(expected, reordered, matching).none()) {
+      return "the same rows, with the columns in another order: " + definitionsOf(got) + " where " +
+             definitionsOf(want) + " is expected\n";
+    }
+  }
+  Matching byRows = matching;
+  byRows.names = false;
+  if (matching.names && differenceOf(expected, actual, byRows).none()) {
+    return "the same rows, the columns named otherwise: " + definitionsOf(got) + " where " +
+           definitionsOf(want) + " is expected\n";
+  }
+  return "";
+}
+
 std::string differHeading(const std::string& database, const std::string& expected,
                           const std::string& actual) {
   return database + ": differ (- is " + expected + "'s, + is " + actual + "'s)\n";

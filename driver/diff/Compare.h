@@ -49,6 +49,11 @@ std::string rowText(const Relation& relation, std::size_t row);
 std::string differHeading(const std::string& database, const std::string& expected,
                           const std::string& actual);
 
+// What to note of results whose columns differ: the same rows with the
+// columns in another order, or, compared with names, named otherwise; empty
+// for anything else.
+std::string columnsNote(const Relation& expected, const Relation& actual, const Matching& matching);
+
 // The lines that tell a difference: the two column lists ("- columns
 // LIST", "+ columns LIST"), or the rows only `expected` holds ("- ROW")
 // and only `actual` holds ("+ ROW"), at most 20 of each, then how many more.

@@ -9,6 +9,7 @@
 
 #include "driver/Arguments.h"
 #include "driver/Engine.h"
+#include "driver/QueryLine.h"
 #include "driver/diff/Compare.h"
 #include "driver/diff/Counterexample.h"
 #include "store/files/Database.h"
@@ -252,8 +253,14 @@ int runDiff(const DiffRequest& request, const Sink& out, const Sink& err) {
     actualMessages.add(b);
     for (const auto& [file, evaluation] : {std::pair{&expected, &a}, std::pair{&actual, &b}}) {
       if (evaluation->failure) {
-        const Error error = evaluation->failure->in(file->query, file->path + ": ");
-        err(describe(error, file->query));
+        // What the program says of line 1 as a whole (a comment, a named
+        // step, a query broken over lines) names the cause.
+        TextSource source(file->text);
+        Warnings unused;
+        const Database lines(source, unused);
+        const std::string_view line = lines.getQueryLine();
+        const Error cause = causeOf(evaluation->failure->in(line), lines, "query file");
+        err(describe(Error(file->path + ": " + cause.what(), cause.where()), line));
         return TROUBLE;
       }
     }
@@ -263,7 +270,8 @@ int runDiff(const DiffRequest& request, const Sink& out, const Sink& err) {
       continue;
     }
     out(differHeading(database.label, expected.path, actual.path) +
-        differenceLines(difference, *a.result, *b.result));
+        differenceLines(difference, *a.result, *b.result) +
+        (difference.columns ? columnsNote(*a.result, *b.result, request.matching) : ""));
     if (status == SAME && request.shrinks) {
       const Counterexample counterexample = findCounterexample(
           {expected.path, expected.query}, {actual.path, actual.query}, database.engine,
