@@ -54,8 +54,8 @@ TEST(Mistakes, AreWarnedAboutAndKeepTheirResult) {
       {"select(Boats, EQ(color, \u2018red\u2019))\n" + course,
        "a curly quote \u2018 (U+2018), a curly quote \u2019 (U+2019)", std::string(BOATS)},
       {"select(Boats, EQ(color, Red))\n" + course, "only in letter case", std::string(BOATS)},
-      {"select(Boats, EQ(color, green))\n" + course,
-       "1 row of 3 in its relation holds \"'green'\"", std::string(BOATS)},
+      {"select(Boats, EQ(color, green))\n" + course, "1 row of 3 in its relation holds \"'green'\"",
+       std::string(BOATS)},
       {"select(Sailors, EQ(sname, 'Lubber'))\n" + course, "write Lubber to match it",
        std::string(SAILORS)},
       // Numbers that are no plain whole number, compared with an int column.
@@ -66,6 +66,9 @@ TEST(Mistakes, AreWarnedAboutAndKeepTheirResult) {
       {"select(Sailors, EQ(rating, +7))\n" + course,
        "equals only a field written \"+7\" exactly; did you mean 7?", std::string(SAILORS)},
       {"select(Sailors, EQ(rating, 07))\n" + course, "did you mean 7?", std::string(SAILORS)},
+      // A comparison and its negation under one AND: empty by construction.
+      {"select(Sailors, AND(EQ(sid, rating), NEQ(rating, sid)))\n" + course,
+       "this AND of a comparison and its negation holds for no row", std::string(SAILORS)},
       {"select(Sailors, EQ(age, 35.0))\n" + course, "did you mean 35?", std::string(SAILORS)},
       {"select(Sailors, GTE(age, 35.5))\n" + course,
        "as the number 35, which atoi reads of it; numbers are whole here",
@@ -139,6 +142,11 @@ TEST(Mistakes, LookAlikesOfThemGiveNoWarning) {
       {"R\nR(a int)\n1\n\nThe table above lists ids.\n", "(a int)\n1\n"},
       {"select(R, AND(EQ(a, 1), EQ(b, x)))\nR(a int, b char(1))\n1,y\n2,x\n",
        "(a int, b char(1))\n"},
+      // A comparison beside another of other terms, or other bounds.
+      {"select(R, AND(LT(a, 2), GT(a, 0)))\nR(a int, b char(1))\n1,y\n2,x\n",
+       "(a int, b char(1))\n1,y\n"},
+      {"select(R, OR(EQ(a, 1), NEQ(a, 1)))\nR(a int, b char(1))\n1,y\n",
+       "(a int, b char(1))\n1,y\n"},
       {"R\nR(a int, b char(3))\n-7,-0\n0,007\n", "(a int, b char(3))\n-7,-0\n0,007\n"},
   };
   for (const auto& c : cases) {

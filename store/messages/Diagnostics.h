@@ -31,6 +31,7 @@ enum class WarningKind {
   NearMatch,            // an EQ that held for no row, where a like literal would have
   GroupingParentheses,  // parentheses around a condition, which do not group
   UnseenInComparison,   // an unknown comparison that holds a tab, a no-break space, ...
+  Contradiction,        // AND of a comparison and its negation, empty by construction
   QualifiedName,        // a term written R.a that names no column
   FewerFields,          // a data line with fewer fields than its relation's columns
   IntField,             // a field of an int column that is no plain whole number
