@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "driver/Create.h"
+#include "store/files/DataLines.h"
 #include "store/table/Text.h"
 
 namespace raeval {
@@ -65,13 +66,14 @@ Error causeOf(const Error& error, const Database& database, std::string_view fil
         *marker);
   }
   // NAME = QUERY, the shell's named step, written where a query belongs.
-  if (const std::size_t equals = query.find('=');
-      equals != std::string_view::npos && equals < query.find('(') &&
-      !trim(query.substr(0, equals)).empty()) {
-    return Error("line 1 is a named step, NAME = QUERY, which raeval shell runs and the program "
-                 "does not: give the query alone, or run the steps with raeval shell DATABASE < "
-                 "FILE",
-                 error.where());
+  if (const std::size_t equals = query.find('='); equals != std::string_view::npos &&
+                                                  equals < query.find('(') &&
+                                                  !trim(query.substr(0, equals)).empty()) {
+    return Error(
+        "line 1 is a named step, NAME = QUERY, which raeval shell runs and the program "
+        "does not: give the query alone, or run the steps with raeval shell DATABASE < "
+        "FILE",
+        error.where());
   }
   // Line 2 closes what line 1 leaves open, and is no header line.
   if (openedIn(query) > 0 && openedIn(second) < 0 && !looksLikeHeader(second)) {
@@ -81,6 +83,21 @@ Error causeOf(const Error& error, const Database& database, std::string_view fil
         error.where());
   }
   return error;
+}
+
+std::string withQueryLine(std::string_view query, std::string_view text) {
+  constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+  const bool marked = text.starts_with(BYTE_ORDER_MARK);
+  const std::string_view body = text.substr(marked ? BYTE_ORDER_MARK.size() : 0);
+  const std::size_t feed = body.find('\n');
+  const std::string_view line =
+      withoutLineEnd(body.substr(0, feed == std::string_view::npos ? feed : feed + 1));
+  const bool crlf = feed != std::string_view::npos && feed > 0 && body[feed - 1] == '\r';
+  const std::string_view rest = looksLikeHeader(line)            ? body
+                                : feed == std::string_view::npos ? std::string_view()
+                                                                 : body.substr(feed + 1);
+  return std::string(marked ? BYTE_ORDER_MARK : "") + std::string(query) + (crlf ? "\r\n" : "\n") +
+         std::string(rest);
 }
 
 void warnAboutSecondLine(const Database& database, Warnings& warnings) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "store/files/Database.h"
 #include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
@@ -17,6 +20,12 @@ namespace raeval {
 // file the database was read from: a database file, or an answer file.
 Error causeOf(const Error& error, const Database& database,
               std::string_view file = "database file");
+
+// `text`, a database's, with `query` as its line 1: in place of the line's
+// own query, or before it when it is a relation's header line (a database
+// of relations alone). Its byte order mark and its line end stay, so that
+// a query left as it was gives back the very text.
+std::string withQueryLine(std::string_view query, std::string_view text);
 
 // Warns when line 2 of the database holds a query too: only line 1 is read
 // as the query, and line 2 would be passed over silently.

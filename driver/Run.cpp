@@ -8,7 +8,6 @@
 #include "driver/Explain.h"
 #include "driver/Identity.h"
 #include "driver/QueryLine.h"
-#include "store/files/DataLines.h"
 #include "store/table/Text.h"
 
 namespace raeval {
@@ -69,11 +68,8 @@ class QueryLineReplaced {
  public:
   QueryLineReplaced(std::string_view query, const Sink& sink) : query(query), sink(sink) {}
 
+  // The copy's text, until finished: what follows goes to the sink as it is.
   void operator()(std::string_view text) {
-    if (done) {
-      sink(text);
-      return;
-    }
     lineOne.append(text);
     if (lineOne.find('\n') != std::string::npos) {
       finish();
@@ -84,22 +80,10 @@ class QueryLineReplaced {
 
   // Line 1 as it stands, when the copy ends before a line feed ends it.
   void finish() {
-    if (done) {
-      return;
+    if (!done) {
+      done = true;
+      sink(withQueryLine(query, lineOne));
     }
-    done = true;
-    constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
-    std::string_view rest = lineOne;
-    const bool marked = rest.starts_with(BYTE_ORDER_MARK);
-    rest.remove_prefix(marked ? BYTE_ORDER_MARK.size() : 0);
-    const std::size_t feed = rest.find('\n');
-    const std::string_view line =
-        withoutLineEnd(rest.substr(0, feed == std::string_view::npos ? feed : feed + 1));
-    const std::string_view end =
-        feed == std::string_view::npos ? "" : rest.substr(line.size(), feed + 1 - line.size());
-    sink(std::string(marked ? BYTE_ORDER_MARK : "") + std::string(query) +
-         std::string(end.empty() && looksLikeHeader(line) ? "\n" : end));
-    sink(looksLikeHeader(line) ? rest : rest.substr(line.size() + end.size()));
   }
 
  private:

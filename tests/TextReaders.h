@@ -317,7 +317,7 @@ struct TapPoint {
 };
 
 // A TAP 14 stream read by its rules
-// (https://testanything.org/tap-version-14-specification.html): the
+// (https://testanything.org): the
 // version line, the plan, then the test points; "\\" and "\#" in a
 // description are a backslash and a hash, and a "#" with blanks around it
 // that is not escaped begins the directive. Other lines fail the test.

@@ -8,6 +8,7 @@
 #include "conditions/Condition.h"
 #include "driver/Create.h"
 #include "driver/Engine.h"
+#include "driver/QueryLine.h"
 #include "driver/diff/Compare.h"
 #include "driver/diff/Counterexample.h"
 #include "store/files/DataLines.h"
@@ -203,26 +204,6 @@ ReadStatements readStatements(std::string_view statements) {
   return read;
 }
 
-// The database file the program runs for `query`: `database` with the
-// query in place of its line 1's, the line's byte order mark and line end
-// kept, so that a query left as it was runs the very file. A database whose
-// line 1 is a relation's header line has no query line: the query goes
-// before it.
-std::string fileWithQuery(std::string_view query, std::string_view database) {
-  constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
-  const bool marked = database.starts_with(BYTE_ORDER_MARK);
-  const std::string_view body = database.substr(marked ? BYTE_ORDER_MARK.size() : 0);
-  const std::size_t feed = body.find('\n');
-  const std::string_view line =
-      withoutLineEnd(body.substr(0, feed == std::string_view::npos ? feed : feed + 1));
-  const bool crlf = feed != std::string_view::npos && feed > 0 && body[feed - 1] == '\r';
-  const std::string_view rest = looksLikeHeader(line)            ? body
-                                : feed == std::string_view::npos ? std::string_view()
-                                                                 : body.substr(feed + 1);
-  return std::string(marked ? BYTE_ORDER_MARK : "") + std::string(query) + (crlf ? "\r\n" : "\n") +
-         std::string(rest);
-}
-
 std::string stepJson(const StatementReader::Statement& statement, const Page::Step& step,
                      const std::vector<std::size_t>& lines) {
   const Placement placement(statement, lines);
@@ -301,7 +282,7 @@ std::string Page::run(const std::string& database, const std::string& statements
 Page::Ran Page::runAsFile(const StatementReader::Statement& query, const std::string& database) {
   Ran ran;
   Step& step = ran.steps.emplace_back();
-  kept.ranFile = fileWithQuery(query.text, database);
+  kept.ranFile = withQueryLine(query.text, database);
   const RunResult result = runWithView(kept.ranFile, options, step.view);
   step.out = result.output;
   step.err = result.diagnostics;

@@ -166,7 +166,7 @@ std::string tapEscaped(std::string_view text) {
   return escaped;
 }
 
-// TAP version 14 (https://testanything.org/tap-version-14-specification.html).
+// TAP version 14 (https://testanything.org).
 // The points go in the description, as "(2 of 2 points)", not after a "#",
 // which starts a directive; the YAML block of an answer that is not ok
 // holds them too, beside its status and detail.
@@ -214,7 +214,7 @@ std::string eachTest(const GradedClass& graded, Test test) {
 }
 
 // Gradescope's results.json for one submission, as its autograder
-// specifications give it (https://gradescope-autograders.readthedocs.io/en/latest/specs/,
+// documentation describes it (https://gradescope-autograders.readthedocs.io,
 // "Output format"): "score", the total; "tests", one a question, each with
 // "name", "score", "max_score", "status" ("passed" or "failed"), "output"
 // and "visibility".

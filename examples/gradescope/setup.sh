@@ -1,6 +1,6 @@
 #!/bin/sh
 # What Gradescope runs once, as root, to build the autograder's image
-# (https://gradescope-autograders.readthedocs.io/en/latest/specs/). The
+# (https://gradescope-autograders.readthedocs.io). The
 # autograder zip unpacks to /autograder/source and holds, at its root:
 #   setup.sh, run_autograder  these two files
 #   raeval/                   raeval's sources, this repository
