@@ -64,6 +64,19 @@ TEST(Page, RunsAQueryLeftAsItWasOnTheVeryFile) {
   EXPECT_EQ(page.resultText(0, "csv"), "bid\n101\n");
 }
 
+TEST(Page, RefusesTheCommandsThatReadOrWriteFiles) {
+  Page page;
+  for (const std::string command :
+       {"\\read other.db", "\\save out.db", "\\save! out.db", "\\save"}) {
+    const std::string json = page.run(BOATS, "Boats\n" + command, "boats.db");
+    EXPECT_NE(json.find("raeval: error: the page has no files: open a database with "),
+              std::string::npos)
+        << command << "\n"
+        << json;
+    EXPECT_NE(json.find(R"("status":1)"), std::string::npos) << command;
+  }
+}
+
 TEST(Page, AnswersAnyStatementsWithPlacesInsideThem) {
   const std::vector<std::string> pieces = {"select(",
                                            "project(",

@@ -208,14 +208,12 @@ std::string stepJson(const StatementReader::Statement& statement, const Page::St
                      const std::vector<std::size_t>& lines) {
   const Placement placement(statement, lines);
   const Session::Kind kind = Session::kindOf(statement.text);
-  const std::string_view text = trim(std::string_view(statement.text));
-  const std::size_t equals = text.find('=');
   return Json('{')
       .number("start", placement.sourceOf(0))
       .number("length", placement.sourceOf(statement.text.size()) - placement.sourceOf(0))
       .string("text", statement.text)
       .string("kind", kindName(kind))
-      .string("name", kind == Session::Kind::Assignment ? trim(text.substr(0, equals)) : "")
+      .string("name", Session::nameOf(statement.text))
       .boolean("ok", step.ok)
       .string("stdout", step.out)
       .string("stderr", step.err)
@@ -230,14 +228,6 @@ std::string stepJson(const StatementReader::Statement& statement, const Page::St
              }())
       .field("marks", marksJson(step.view.marks, placement))
       .done();
-}
-
-// Whether `statement` names a command that works on files, which the page
-// has none of.
-bool usesFiles(std::string_view statement) {
-  statement = trim(statement);
-  const std::string_view name = statement.substr(0, statement.find(' '));
-  return name == "\\read" || name == "\\save" || name == "\\save!";
 }
 
 }  // namespace
@@ -308,6 +298,9 @@ Page::Ran Page::runStatements(const std::vector<StatementReader::Statement>& sta
     };
   };
   Session session(into(&Step::out, ran.out), into(&Step::err, ran.err), options);
+  session.refuseFiles(
+      "the page has no files: open a database with \"Open file...\", and save it or a result "
+      "with the buttons that download them");
   try {
     session.load(database, label);
   } catch (const Error& error) {
@@ -319,14 +312,7 @@ Page::Ran Page::runStatements(const std::vector<StatementReader::Statement>& sta
   }
   for (current = 0; current < statements.size() && !session.ended(); ++current) {
     Step& step = ran.steps[current];
-    if (usesFiles(statements[current].text)) {
-      step.err =
-          "raeval: error: the page has no files: open a database with \"Open file...\", and "
-          "save it or a result with the buttons that download them\n";
-      ran.err += step.err;
-    } else {
-      step.ok = session.run(statements[current].text, &step.view);
-    }
+    step.ok = session.run(statements[current].text, &step.view);
     ran.status = step.ok ? ran.status : 1;
   }
   // The statements after \q are not run, as the shell reads none.

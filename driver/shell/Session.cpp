@@ -94,8 +94,10 @@ void Session::read(const std::string& path) {
   // step or a command there is a script's.
   const std::string_view first = std::string_view(text).substr(0, text.find('\n'));
   if (kindOf(first) != Kind::Query) {
-    throw Error(quote(path) + " holds statements, not relations: a script is read from standard "
-                "input, raeval shell DATABASE < " + path);
+    throw Error(quote(path) +
+                " holds statements, not relations: a script is read from standard "
+                "input, raeval shell DATABASE < " +
+                path);
   }
   load(std::move(text), path);
   databases.push_back(path);
@@ -141,6 +143,12 @@ Session::Kind Session::kindOf(std::string_view statement) {
                                                                           : Kind::Query;
 }
 
+std::string_view Session::nameOf(std::string_view statement) {
+  statement = trim(statement);
+  return kindOf(statement) == Kind::Assignment ? trim(statement.substr(0, statement.find('=')))
+                                               : std::string_view();
+}
+
 bool Session::run(std::string_view statement, RunView* view) {
   statementStart = statement.data();
   statement = trim(statement);
@@ -155,8 +163,7 @@ bool Session::run(std::string_view statement, RunView* view) {
         blank == std::string_view::npos ? std::string_view() : trim(statement.substr(blank)), view);
   }
   if (kind == Kind::Assignment) {
-    const std::size_t equals = statement.find('=');
-    return assign(trim(statement.substr(0, equals)), trim(statement.substr(equals + 1)), view);
+    return assign(nameOf(statement), trim(statement.substr(statement.find('=') + 1)), view);
   }
   return query(statement, view);
 }
@@ -272,7 +279,12 @@ bool Session::command(std::string_view name, std::string_view argument, RunView*
     format = *named;
     return true;
   }
-  if ((name == "save" || name == "save!" || name == "read") && argument.empty()) {
+  const bool usesFiles = name == "save" || name == "save!" || name == "read";
+  if (usesFiles && noFiles) {
+    err("raeval: error: " + *noFiles + "\n");
+    return false;
+  }
+  if (usesFiles && argument.empty()) {
     err("raeval: error: \\" + std::string(name) + " takes a file: \\" + std::string(name) +
         " FILE\n");
     return false;

@@ -69,6 +69,12 @@ class Session {
   // "=" before any parenthesis, and anything else is a query.
   enum class Kind { Query, Assignment, Command };
   static Kind kindOf(std::string_view statement);
+  // The NAME of NAME = QUERY; empty for another kind of statement.
+  static std::string_view nameOf(std::string_view statement);
+
+  // Refuses the commands that read or write files (\\read, \\save), saying
+  // `why`: for a front end that has none.
+  void refuseFiles(std::string why) { noFiles = std::move(why); }
 
   // Runs one statement: a query, NAME = QUERY, or a command (\d, \explain,
   // ...). False when it failed; the session goes on whatever happens. A
@@ -105,6 +111,7 @@ class Session {
   const char* statementStart = nullptr;  // of the statement being run, where marks are placed
   std::optional<std::string> lastQuery;  // of the last statement that succeeded
   std::vector<std::string> databases;    // the paths read, which \save keeps from
+  std::optional<std::string> noFiles;    // why \read and \save are refused, if they are
   bool quit = false;
 };
 
