@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "GradeRun.h"
+#include "Subcommands.h"
 #include "Process.h"
 #include "TextReaders.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Process.h"
+#include "Subcommands.h"
 #include "driver/Engine.h"
 #include "driver/diff/Compare.h"
 
@@ -46,12 +47,7 @@ class Diff : public ::testing::Test {
     for (const std::string& argument : arguments) {
       inFolder.push_back(argument == "db" || argument == "cx" ? path(argument) : argument);
     }
-    const std::vector<std::string_view> views(inFolder.begin(), inFolder.end());
-    Outcome outcome;
-    outcome.status = diffCommand(
-        views, [&](std::string_view text) { outcome.out.append(text); },
-        [&](std::string_view text) { outcome.err.append(text); });
-    return outcome;
+    return inProcess(diffCommand, inFolder);
   }
 
   std::string path(const std::string& name) const { return (folder / name).string(); }

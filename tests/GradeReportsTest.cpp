@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "GradeRun.h"
+#include "Subcommands.h"
 #include "Process.h"
 #include "TextReaders.h"
 #include "driver/grade/GradeCommand.h"

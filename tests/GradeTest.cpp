@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "GradeRun.h"
+#include "Subcommands.h"
 #include "Process.h"
 #include "TextReaders.h"
 #include "driver/grade/Key.h"
