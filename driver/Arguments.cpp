@@ -1,11 +1,131 @@
 #include "driver/Arguments.h"
 
+#include <filesystem>
 #include <new>
 
 #include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
 
 namespace raeval {
+
+const std::vector<OptionSpec>& commonOptions() {
+  using enum OptionSpec::Takes;
+  static const std::vector<OptionSpec> options{
+      {"--help"},
+      {"--no-warnings"},
+      {"--row-limit",
+       Value,
+       {},
+       "a number from 1 to " + std::to_string(MOST_ROWS) + ": --row-limit 100000"},
+      {"--column-limit",
+       Value,
+       {},
+       "a number from 1 to " + std::to_string(MOST_COLUMNS) + ": --column-limit 100"},
+  };
+  return options;
+}
+
+std::optional<std::string> CommandLine::read(
+    const std::vector<std::string_view>& arguments,
+    std::initializer_list<std::reference_wrapper<const std::vector<OptionSpec>>> options) {
+  for (const std::vector<OptionSpec>& group : options) {
+    for (const OptionSpec& spec : group) {
+      specs.push_back(&spec);
+    }
+  }
+  bool optionsEnded = false;
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const std::string_view argument = arguments[at];
+    if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
+      operandList.push_back(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (std::optional<std::string> problem = readOption(arguments, at)) {
+      return problem;
+    }
+  }
+  return std::nullopt;
+}
+
+const OptionSpec* CommandLine::find(std::string_view written) const {
+  for (const OptionSpec* spec : specs) {
+    if (written == spec->name || (!spec->shortName.empty() && written == spec->shortName)) {
+      return spec;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<std::string> CommandLine::readOption(const std::vector<std::string_view>& arguments,
+                                                   std::size_t& at) {
+  using enum OptionSpec::Takes;
+  const std::string_view argument = arguments[at];
+  std::string_view written = argument;
+  std::optional<std::string_view> attached;  // --name=VALUE, or -qVALUE
+  if (argument.starts_with("--")) {
+    if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
+      written = argument.substr(0, equals);
+      attached = argument.substr(equals + 1);
+    }
+  } else if (argument.size() > 2) {
+    if (const OptionSpec* spec = find(argument.substr(0, 2)); spec && spec->takes != Nothing) {
+      written = argument.substr(0, 2);
+      attached = argument.substr(2);
+    }
+  }
+  const OptionSpec* spec = find(written);
+  if (spec == nullptr) {
+    // A file whose name begins with "-" reads as an option.
+    const bool isFile = std::filesystem::exists(std::string(argument));
+    return "unknown option " + quote(argument) +
+           (isFile ? "; a file whose name begins with \"-\" is given after --, which ends the "
+                     "options: -- " +
+                         std::string(argument)
+                   : "");
+  }
+  std::vector<Given>& values = given[spec->name];
+  if (spec->takes == Nothing) {
+    if (attached) {
+      return std::string(spec->name) + " takes no value: write " + std::string(spec->name) +
+             " alone";
+    }
+    values.push_back({{}, at});
+    return std::nullopt;
+  }
+  if (!attached && at + 1 == arguments.size()) {
+    return misread(spec->name);
+  }
+  if (spec->takes == Value && !values.empty()) {
+    return std::string(spec->name) + " is given twice, and it takes one value: give it once";
+  }
+  values.push_back(attached ? Given{*attached, at} : Given{arguments[at + 1], at + 1});
+  at += attached ? 0 : 1;
+  return std::nullopt;
+}
+
+std::optional<CommandLine::Given> CommandLine::value(std::string_view name) const {
+  const auto found = given.find(name);
+  return found == given.end() ? std::nullopt : std::optional(found->second.front());
+}
+
+std::vector<std::string_view> CommandLine::values(std::string_view name) const {
+  std::vector<std::string_view> all;
+  if (const auto found = given.find(name); found != given.end()) {
+    for (const Given& one : found->second) {
+      all.push_back(one.value);
+    }
+  }
+  return all;
+}
+
+std::string CommandLine::misread(std::string_view name) const {
+  for (const OptionSpec* spec : specs) {
+    if (spec->name == name) {
+      return std::string(name) + " takes " + spec->wants;
+    }
+  }
+  return std::string(name) + " takes a value";
+}
 
 std::optional<std::size_t> countIn(std::string_view text) {
   if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != text.npos) {
@@ -14,47 +134,17 @@ std::optional<std::size_t> countIn(std::string_view text) {
   return static_cast<std::size_t>(std::stoull(std::string(text)));
 }
 
-bool isLimitOption(std::string_view option) {
-  return option == "--row-limit" || option == "--column-limit";
-}
-
-std::optional<std::string> setLimit(std::string_view option, std::optional<std::string_view> value,
-                                    Limits& limits) {
-  const bool rows = option == "--row-limit";
-  const std::size_t most = rows ? MOST_ROWS : MOST_COLUMNS;
-  const std::optional<std::size_t> limit = countIn(value.value_or(""));
-  if (!limit || *limit == 0 || *limit > most) {
-    return std::string(option) + " takes a number from 1 to " + std::to_string(most) +
-           (rows ? ": --row-limit 100000" : ": --column-limit 100");
-  }
-  (rows ? limits.rows : limits.columns) = *limit;
-  return std::nullopt;
-}
-
-std::optional<std::string> readSubcommandLine(const std::vector<std::string_view>& arguments,
-                                              SubcommandLine& line, const OwnOptionReader& own) {
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    const auto value = [&]() -> std::optional<std::string_view> {
-      return i + 1 < arguments.size() ? std::optional(arguments[++i]) : std::nullopt;
-    };
-    if (optionsEnded || !argument.starts_with('-')) {
-      line.operands.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--help") {
-      line.help = true;
-    } else if (argument == "--no-warnings") {
-      line.options.warnings = false;
-    } else if (isLimitOption(argument)) {
-      if (std::optional<std::string> problem = setLimit(argument, value(), line.options.limits)) {
-        return problem;
+std::optional<std::string> readCommonOptions(const CommandLine& line, Options& options) {
+  options.warnings = !line.has("--no-warnings");
+  for (const auto& [name, most, limit] :
+       {std::tuple{"--row-limit", MOST_ROWS, &options.limits.rows},
+        std::tuple{"--column-limit", MOST_COLUMNS, &options.limits.columns}}) {
+    if (const std::optional<CommandLine::Given> given = line.value(name)) {
+      const std::optional<std::size_t> count = countIn(given->value);
+      if (!count || *count == 0 || *count > most) {
+        return line.misread(name);
       }
-    } else if (OwnOption read = own(argument, value); !read.known) {
-      return "unknown option " + quote(argument);
-    } else if (read.problem) {
-      return read.problem;
+      *limit = *count;
     }
   }
   return std::nullopt;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -35,7 +36,7 @@ constexpr std::string_view USAGE =
     "A first argument diff, grade or shell names a subcommand (see its --help):\n"
     "write a database file of such a name ./diff, ./grade or ./shell.\n"
     "\n"
-    "Options (before DATABASE):\n"
+    "Options, anywhere before --; one that takes a value also as --name=VALUE:\n"
     "  --explain      print the query's tree: each node's columns, row count\n"
     "                 and first rows; without RESULT, write no file\n"
     "  --rows N       rows of each node that --explain shows (default 5)\n"
@@ -52,7 +53,8 @@ constexpr std::string_view USAGE =
     "  --no-warnings  do not print warnings\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
-    "  --             end of the options\n"
+    "  --             end of the options: every argument after it is a path,\n"
+    "                 such as a file named -data.db\n"
     "\n"
     "The query (one line; keywords followed by \"(\"):\n"
     "  R                          a relation of the database\n"
@@ -112,18 +114,32 @@ class StandardOutputTarget : public raeval::ResultTarget {
   }
 };
 
+// The program's own options, beside the common ones.
+const std::vector<raeval::OptionSpec>& programOptions() {
+  using enum raeval::OptionSpec::Takes;
+  static const std::vector<raeval::OptionSpec> options{
+      {"--version"},
+      {"--explain"},
+      {"--rows", Value, {}, "a number of rows: --rows 10"},
+      {"--query", Value, "-q", "the query: --query 'project(R, a)'"},
+      {"--format", Value, "-f", "one of " + raeval::formatNames() + ": --format csv"},
+  };
+  return options;
+}
+
 // What the command line asks for.
-struct CommandLine {
+struct ProgramRequest {
   raeval::Options options;
   std::string database;
-  std::optional<std::string> result;  // none: write no result
-  bool rowsGiven = false;             // --rows, which only --explain reads
+  std::optional<std::string> result;      // none: write no result
+  bool rowsGiven = false;                 // --rows, which only --explain reads
+  std::vector<std::string_view> ignored;  // the arguments after RESULT
 };
 
 // The command line read, or the exit status of a command line that ends
 // here (--help, --version, a usage error).
 struct Reading {
-  std::optional<CommandLine> command;
+  std::optional<ProgramRequest> request;
   int status = EXIT_SUCCESS;
 };
 
@@ -132,93 +148,94 @@ int usageError(std::string_view problem) {
   return EXIT_USAGE;
 }
 
-// `command` with DATABASE and RESULT, the arguments from `first` on.
-Reading withPaths(CommandLine command, const std::vector<std::string_view>& arguments,
-                  std::size_t first) {
-  const std::size_t paths = arguments.size() - first;
-  if (paths < (command.options.explain ? 1u : 2u)) {
+// The balance of "(" over ")" in `text`.
+long openParentheses(std::string_view text) {
+  return static_cast<long>(std::count(text.begin(), text.end(), '(')) -
+         static_cast<long>(std::count(text.begin(), text.end(), ')'));
+}
+
+// A query given unquoted reaches raeval cut at its blanks, "project(Boats,"
+// and "color)": the usage error that shows the quoting, when the arguments
+// after the query's value close what it leaves open.
+std::optional<std::string> splitQuery(const std::vector<std::string_view>& arguments,
+                                      std::size_t queryAt) {
+  std::string joined(arguments[queryAt]);
+  if (openParentheses(joined) <= 0) {
+    return std::nullopt;
+  }
+  for (std::size_t next = queryAt + 1; next < arguments.size(); ++next) {
+    joined += " " + std::string(arguments[next]);
+    if (openParentheses(joined) == 0) {
+      return "the query given to --query ends at " + raeval::quote(arguments[queryAt]) +
+             ", with its parentheses open, and the arguments after it close them: the shell "
+             "split the query at its blanks. Quote the whole query: --query '" +
+             joined + "'";
+    }
+  }
+  return std::nullopt;
+}
+
+// Options may stand anywhere before "--"; the operands are DATABASE, then
+// RESULT, and any argument after RESULT is ignored (with a warning).
+Reading read(const std::vector<std::string_view>& arguments) {
+  using raeval::CommandLine;
+  CommandLine line;
+  ProgramRequest request;
+  std::optional<std::string> problem =
+      line.read(arguments, {raeval::commonOptions(), programOptions()});
+  if (!problem) {
+    problem = raeval::readCommonOptions(line, request.options);
+  }
+  if (problem) {
+    return {std::nullopt, usageError(*problem)};
+  }
+  if (line.has("--help")) {
+    put(stdout, USAGE);
+    return {};
+  }
+  if (line.has("--version")) {
+    put(stdout, "raeval " RAEVAL_VERSION "\n");
+    return {};
+  }
+  request.options.explain = line.has("--explain");
+  if (const std::optional<CommandLine::Given> rows = line.value("--rows")) {
+    const std::optional<std::size_t> count = raeval::countIn(rows->value);
+    if (!count) {
+      return {std::nullopt, usageError(line.misread("--rows"))};
+    }
+    request.options.rowsShown = *count;
+    request.rowsGiven = true;
+  }
+  if (const std::optional<CommandLine::Given> format = line.value("--format")) {
+    const std::optional<raeval::Format> named = raeval::formatNamed(format->value);
+    if (!named) {
+      return {std::nullopt, usageError(line.misread("--format"))};
+    }
+    request.options.format = *named;
+  }
+  if (const std::optional<CommandLine::Given> query = line.value("--query")) {
+    if (const std::optional<std::string> split = splitQuery(arguments, query->argument)) {
+      return {std::nullopt, usageError(*split)};
+    }
+    request.options.query = std::string(query->value);
+  }
+  const std::vector<std::string_view>& paths = line.operands();
+  if (paths.size() < (request.options.explain ? 1u : 2u)) {
     put(stderr, USAGE);
     return {std::nullopt, EXIT_USAGE};
   }
-  command.database = arguments[first];
-  if (paths > 1) {
-    command.result = arguments[first + 1];
+  request.database = paths[0];
+  if (paths.size() > 1) {
+    request.result = paths[1];
+    request.ignored.assign(paths.begin() + 2, paths.end());
   }
-  return {std::move(command), EXIT_SUCCESS};
-}
-
-// Options stand before DATABASE; from DATABASE on, every argument is a
-// path, whatever it begins with, and arguments after RESULT are ignored.
-Reading read(const std::vector<std::string_view>& arguments) {
-  CommandLine command;
-  std::size_t first = 0;
-  // The argument after an option that takes one, taken; none at the end.
-  const auto valueOf = [&]() -> std::optional<std::string_view> {
-    return first + 1 < arguments.size() ? std::optional(arguments[++first]) : std::nullopt;
-  };
-  for (; first < arguments.size(); ++first) {
-    const std::string_view argument = arguments[first];
-    if (argument == "--") {
-      ++first;
-      break;
-    }
-    if (argument == "--help") {
-      put(stdout, USAGE);
-      return {};
-    }
-    if (argument == "--version") {
-      put(stdout, "raeval " RAEVAL_VERSION "\n");
-      return {};
-    }
-    if (argument == "--no-warnings") {
-      command.options.warnings = false;
-    } else if (argument == "--explain") {
-      command.options.explain = true;
-    } else if (argument == "--rows") {
-      const std::optional<std::size_t> count = raeval::countIn(valueOf().value_or(""));
-      if (!count) {
-        return {std::nullopt, usageError("--rows takes a number of rows: --rows 10")};
-      }
-      command.options.rowsShown = *count;
-      command.rowsGiven = true;
-    } else if (raeval::isLimitOption(argument)) {
-      if (const std::optional<std::string> problem =
-              raeval::setLimit(argument, valueOf(), command.options.limits)) {
-        return {std::nullopt, usageError(*problem)};
-      }
-    } else if (argument == "--query" || argument == "-q") {
-      const std::optional<std::string_view> text = valueOf();
-      if (!text) {
-        return {std::nullopt,
-                usageError(std::string(argument) + " takes the query: --query 'project(R, a)'")};
-      }
-      command.options.query = std::string(*text);
-    } else if (argument == "--format" || argument == "-f") {
-      const std::optional<raeval::Format> format = raeval::formatNamed(valueOf().value_or(""));
-      if (!format) {
-        return {std::nullopt, usageError(std::string(argument) + " takes one of " +
-                                         raeval::formatNames() + ": --format csv")};
-      }
-      command.options.format = *format;
-    } else if (argument.starts_with('-') && argument != "-") {
-      // A database whose name begins with "-" reads as an option.
-      const bool isFile = std::filesystem::exists(std::string(argument));
-      return {std::nullopt,
-              usageError("unknown option " + raeval::quote(argument) +
-                         (isFile ? "; a file whose name begins with \"-\" is given after --: "
-                                   "raeval -- " +
-                                       std::string(argument) + " RESULT"
-                                 : ""))};
-    } else {
-      break;
-    }
-  }
-  return withPaths(std::move(command), arguments, first);
+  return {std::move(request), EXIT_SUCCESS};
 }
 
 // What the command line asks that is almost always a mistake: a RESULT
-// whose name says one format written in another, --rows without --explain.
-std::string commandLineWarnings(const CommandLine& command) {
+// whose name says one format written in another, --rows without --explain,
+// arguments after RESULT.
+std::string commandLineWarnings(const ProgramRequest& command) {
   using namespace raeval;
   std::string warnings;
   if (command.result && *command.result != "-") {
@@ -238,10 +255,15 @@ std::string commandLineWarnings(const CommandLine& command) {
         "raeval: warning: --rows sets the rows of each node that --explain shows, and "
         "there is no --explain: add it, or leave --rows out\n";
   }
+  for (const std::string_view ignored : command.ignored) {
+    warnings += "raeval: warning: the argument " + quote(ignored) +
+                " after RESULT is ignored: raeval takes DATABASE and RESULT (options may stand "
+                "anywhere before --)\n";
+  }
   return warnings;
 }
 
-int runOnFiles(const CommandLine& command) {
+int runOnFiles(const ProgramRequest& command) {
   using namespace raeval;
   const bool fromInput = command.database == "-";
   if (command.result && *command.result != "-" &&
@@ -304,11 +326,11 @@ int main(int argc, char** argv) {
                                 toStandardError);
   }
   const Reading reading = read(arguments);
-  if (!reading.command) {
+  if (!reading.request) {
     return reading.status;
   }
   try {
-    return runOnFiles(*reading.command);
+    return runOnFiles(*reading.request);
   } catch (const raeval::Error& error) {
     put(stderr, raeval::describe(error));
   } catch (const std::exception& error) {

@@ -144,7 +144,7 @@ TEST_F(CommandLine, SaysWhatALeadingDashAndAQueryFileWereMeantAs) {
   EXPECT_EQ(dashed.status, 2);
   EXPECT_TRUE(dashed.err.starts_with(
       "raeval: unknown option \"-data.db\"; a file whose name begins with \"-\" is given after "
-      "--: raeval -- -data.db RESULT\n"))
+      "--, which ends the options: -- -data.db\n"))
       << dashed.err;
   EXPECT_EQ(runRaeval(folder, "-- -data.db out").status, 0);
   // An option that is no file gets no such hint.
@@ -299,13 +299,63 @@ TEST_F(CommandLine, DoubleDashEndsTheOptions) {
   EXPECT_EQ(readAll(folder / "-out"), RESULT);
 }
 
-TEST_F(CommandLine, WritesTheResultAndIgnoresFurtherArguments) {
-  const Outcome outcome = runRaeval(folder, "db out extra --help");
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(readAll(folder / "out"), RESULT);
-  EXPECT_FALSE(fs::exists(folder / "extra"));
+// Options stand anywhere before "--", a value also after "=", a one-value
+// option once; arguments after RESULT are ignored, with a warning.
+TEST_F(CommandLine, ReadsOptionsAnywhereBeforeTheEndOfOptions) {
+  writeAll(folder / "two", "R\nR(a int, b int)\n1,2\n");
+  const struct {
+    std::string arguments;
+    int status;
+    std::string out, err;  // standard error: a fragment
+    bool written;          // whether "out" is written
+  } cases[] = {
+      {"db -q 'project(R, a)' -", 0, "project(R, a)\nR(a int)\n1\n\n(a int)\n1\n\n", "", false},
+      {"db -f csv -", 0, "a\n1\n", "", false},
+      {"db - --format=csv", 0, "a\n1\n", "", false},
+      {"-fcsv db -", 0, "a\n1\n", "", false},
+      {"'--query=project(R, b)' two -", 0, "project(R, b)\nR(a int, b int)\n1,2\n\n(b int)\n2\n\n",
+       "", false},
+      {"db out --no-warnings extra", 0, "", "", true},
+      {"db out extra", 0, "",
+       "raeval: warning: the argument \"extra\" after RESULT is ignored: raeval takes DATABASE and "
+       "RESULT (options may stand anywhere before --)\n",
+       true},
+      {"db out -- -x", 0, "", "the argument \"-x\" after RESULT is ignored", true},
+      {"-q R -q 'project(R, a)' db out", 2, "",
+       "raeval: --query is given twice, and it takes one value: give it once\n", false},
+      {"-q R db --query R out", 2, "", "--query is given twice", false},
+      {"-f csv db out -f tsv", 2, "", "--format is given twice", false},
+      {"--explain=yes db", 2, "", "raeval: --explain takes no value: write --explain alone\n",
+       false},
+      {"db out --format", 2, "", "raeval: --format takes one of ", false},
+      {"--format=xml db out", 2, "", "raeval: --format takes one of ", false},
+      // An unquoted query, split by the shell at its blanks.
+      {"db -q 'project(R,' 'a)' out", 2, "",
+       "raeval: the query given to --query ends at \"project(R,\", with its parentheses open, and "
+       "the arguments after it close them: the shell split the query at its blanks. Quote the "
+       "whole query: --query 'project(R, a)'\n",
+       false},
+      {"-q 'select(R,' 'EQ(a,' '1))' db out", 2, "", "--query 'select(R, EQ(a, 1))'", false},
+      // Parentheses left open by the query alone are the query's own error.
+      {"-q 'project(R, a' db out", 1, "", "raeval: error: ", false},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = runRaeval(folder, c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.arguments << ": " << outcome.err;
+    EXPECT_EQ(outcome.out.substr(0, c.status == 2 ? 0 : std::string::npos), c.out) << c.arguments;
+    EXPECT_NE(outcome.err.find(c.err), std::string::npos) << c.arguments << ": " << outcome.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(outcome.err, "") << c.arguments;
+    }
+    EXPECT_EQ(fs::exists(folder / "out"), c.written) << c.arguments;
+    EXPECT_FALSE(fs::exists(folder / "extra") || fs::exists(folder / "-q") ||
+                 fs::exists(folder / "-f") || fs::exists(folder / "a)"))
+        << c.arguments;
+    if (c.written) {
+      EXPECT_EQ(readAll(folder / "out"), RESULT) << c.arguments;
+      fs::remove(folder / "out");
+    }
+  }
 }
 
 TEST_F(CommandLine, ReplacesAnExistingResultAndKeepsItsPermissions) {

@@ -213,7 +213,7 @@ TEST_F(Diff, QueriesThatDifferGiveTheirRowsAndTheSmallestCounterexample) {
 TEST_F(Diff, ReportsEachDatabaseAndShrinksTheFirstThatDiffers) {
   writeAll(folder / "other", "S\nR(a int, b char(5))\n7,q\n");
   const Outcome outcome = diff("select(R, GT(a, 5))", "select(R, GT(a, 7))",
-                               {"--db", "db", "--db", path("other"), "--db", "db", "--verbose"});
+                               {"--db", "db", "--db=" + path("other"), "--db", "db", "--verbose"});
   EXPECT_EQ(outcome.status, 1) << outcome.err;
   const std::string out = outcome.out;
   EXPECT_TRUE(out.starts_with(path("db") + ": same (0 rows)\n" + path("other") + ": differ (- is " +
@@ -341,6 +341,12 @@ TEST_F(Diff, TroubleExitsWith2AndSaysWhere) {
       {{expected}, "raeval: diff takes two query files, EXPECTED and ACTUAL (found 1)\n"},
       {{"--bogus", expected, actual}, "raeval: unknown option \"--bogus\"\n"},
       {{"--db"}, "raeval: --db takes a file: --db FILE\n"},
+      {{path("db"), expected, actual},
+       "raeval: diff takes two query files, EXPECTED and ACTUAL (found 3); a database to "
+       "evaluate both over is given with --db: raeval diff --db DATABASE EXPECTED ACTUAL\n"},
+      {{"--counterexample", "a", expected, actual, "--counterexample=b"},
+       "raeval: --counterexample is given twice, and it takes one value: give it once\n"},
+      {{"--bag=yes", expected, actual}, "raeval: --bag takes no value: write --bag alone\n"},
       {{"--bag", "--ordered", expected, actual}, "raeval: --bag and --ordered compare rows"},
       {{"--row-limit", "0", expected, actual}, "raeval: --row-limit takes a number"},
       {{expected, path("missing.ra")}, "raeval: error: cannot read query file \""},

@@ -45,43 +45,39 @@ std::optional<std::string> readRequest(const std::vector<std::string_view>& argu
                                        DiffRequest& request) {
   constexpr std::string_view NOT_STANDARD_INPUT =
       "diff reads files, not standard input: give the path of each";
-  bool bag = false;
-  SubcommandLine line;
-  const auto own = [&](std::string_view option, const auto& value) -> OwnOption {
-    if (option == "-") {
-      return {true, std::string(NOT_STANDARD_INPUT)};
-    }
-    if (option == "--db" || option == "--counterexample") {
-      const std::optional<std::string_view> path = value();
-      if (!path) {
-        return {true, std::string(option) + " takes a file: " + std::string(option) + " FILE"};
-      }
-      if (option == "--db") {
-        request.databases.emplace_back(*path);
-      } else {
-        request.counterexamplePath = std::string(*path);
-      }
-    } else if (option == "--bag") {
-      bag = true;
-    } else if (option == "--ordered") {
-      request.matching.rows = Matching::Rows::InOrder;
-    } else if (option == "--names") {
-      request.matching.names = true;
-    } else if (option == "--no-shrink") {
-      request.shrinks = false;
-    } else if (option == "--verbose") {
-      request.verbose = true;
-    } else {
-      return {false};
-    }
-    return {};
+  using enum OptionSpec::Takes;
+  static const std::vector<OptionSpec> own{
+      {"--db", Values, {}, "a file: --db FILE"},
+      {"--counterexample", Value, {}, "a file: --counterexample FILE"},
+      {"--bag"},
+      {"--ordered"},
+      {"--names"},
+      {"--no-shrink"},
+      {"--verbose"},
   };
-  if (std::optional<std::string> problem = readSubcommandLine(arguments, line, own)) {
+  CommandLine line;
+  if (std::optional<std::string> problem = line.read(arguments, {commonOptions(), own})) {
     return problem;
   }
-  request.options = line.options;
-  request.help = line.help;
-  if (std::find(line.operands.begin(), line.operands.end(), "-") != line.operands.end()) {
+  if (std::optional<std::string> problem = readCommonOptions(line, request.options)) {
+    return problem;
+  }
+  request.help = line.has("--help");
+  for (const std::string_view database : line.values("--db")) {
+    request.databases.emplace_back(database);
+  }
+  if (const std::optional<CommandLine::Given> path = line.value("--counterexample")) {
+    request.counterexamplePath = std::string(path->value);
+  }
+  const bool bag = line.has("--bag");
+  if (line.has("--ordered")) {
+    request.matching.rows = Matching::Rows::InOrder;
+  }
+  request.matching.names = line.has("--names");
+  request.shrinks = !line.has("--no-shrink");
+  request.verbose = line.has("--verbose");
+  const std::vector<std::string_view>& operands = line.operands();
+  if (std::find(operands.begin(), operands.end(), "-") != operands.end()) {
     return std::string(NOT_STANDARD_INPUT);
   }
   if (bag && request.matching.rows == Matching::Rows::InOrder) {
@@ -97,12 +93,15 @@ std::optional<std::string> readRequest(const std::vector<std::string_view>& argu
   if (request.help) {
     return std::nullopt;
   }
-  if (line.operands.size() != 2) {
+  if (operands.size() != 2) {
     return "diff takes two query files, EXPECTED and ACTUAL (found " +
-           std::to_string(line.operands.size()) + ")";
+           std::to_string(operands.size()) + ")" +
+           (operands.size() > 2 ? "; a database to evaluate both over is given with --db: raeval "
+                                  "diff --db DATABASE EXPECTED ACTUAL"
+                                : "");
   }
-  request.expectedPath = line.operands[0];
-  request.actualPath = line.operands[1];
+  request.expectedPath = operands[0];
+  request.actualPath = operands[1];
   return std::nullopt;
 }
 

@@ -55,63 +55,68 @@ std::optional<double> secondsIn(std::string_view text) {
 std::optional<std::string> readRequest(const std::vector<std::string_view>& arguments,
                                        GradeRequest& request) {
   request.workers.workers = std::max(1u, std::thread::hardware_concurrency());
-  SubcommandLine line;
-  const auto own = [&](std::string_view option, const auto& value) -> OwnOption {
-    const auto needs = [&](std::string_view what) {
-      return OwnOption{true, std::string(option) + " takes " + std::string(what)};
-    };
-    if (option == "--key" || option == "--db" || option == "--hidden-db" ||
-        option == "--feedback" || option == "--output") {
-      const std::optional<std::string_view> path = value();
-      if (!path) {
-        return needs("a path: " + std::string(option) + " PATH");
-      }
-      if (option == "--key") {
-        request.key = *path;
-      } else if (option == "--db") {
-        request.databases.emplace_back(*path);
-      } else if (option == "--hidden-db") {
-        request.hiddenDatabases.emplace_back(*path);
-      } else if (option == "--output") {
-        request.output = std::string(*path);
-      } else {
-        request.feedback = std::string(*path);
-      }
-    } else if (option == "--format") {
-      const std::string_view name = value().value_or("");
-      const std::optional<ReportFormat> format = reportFormatNamed(name);
-      if (!format) {
-        return needs("one of " + reportFormatNames() + ": --format csv");
-      }
-      request.format = *format;
-      request.formatName = name;
-    } else if (option == "--timeout") {
-      const std::optional<double> seconds = secondsIn(value().value_or(""));
-      if (!seconds) {
-        return needs("a number of seconds, more than 0 and at most 86400: --timeout 2.5");
-      }
-      request.workers.timeoutSeconds = *seconds;
-    } else if (option == "--memory" || option == "--jobs") {
-      const std::optional<std::size_t> count = countIn(value().value_or(""));
-      const std::size_t most = option == "--jobs" ? 256 : 1 << 20;
-      if (!count || *count == 0 || *count > most) {
-        return needs("a number from 1 to " + std::to_string(most) +
-                     (option == "--jobs" ? ": --jobs 4" : " (megabytes): --memory 512"));
-      }
-      (option == "--jobs" ? request.workers.workers : request.workers.memoryMegabytes) = *count;
-    } else if (option == "--no-expected-rows") {
-      request.expectedRows = false;
-    } else {
-      return {false};
-    }
-    return {};
+  using enum OptionSpec::Takes;
+  static const std::vector<OptionSpec> own{
+      {"--key", Value, {}, "a path: --key PATH"},
+      {"--db", Values, {}, "a path: --db PATH"},
+      {"--hidden-db", Values, {}, "a path: --hidden-db PATH"},
+      {"--feedback", Value, {}, "a path: --feedback PATH"},
+      {"--output", Value, {}, "a path: --output PATH"},
+      {"--format", Value, {}, "one of " + reportFormatNames() + ": --format csv"},
+      {"--timeout", Value, {}, "a number of seconds, more than 0 and at most 86400: --timeout 2.5"},
+      {"--jobs", Value, {}, "a number from 1 to 256: --jobs 4"},
+      {"--memory", Value, {}, "a number from 1 to 1048576 (megabytes): --memory 512"},
+      {"--no-expected-rows"},
   };
-  if (std::optional<std::string> problem = readSubcommandLine(arguments, line, own)) {
+  CommandLine line;
+  if (std::optional<std::string> problem = line.read(arguments, {commonOptions(), own})) {
     return problem;
   }
-  request.options = line.options;
-  request.help = line.help;
-  request.submissions.assign(line.operands.begin(), line.operands.end());
+  if (std::optional<std::string> problem = readCommonOptions(line, request.options)) {
+    return problem;
+  }
+  request.help = line.has("--help");
+  const auto path = [&](std::string_view option) {
+    const std::optional<CommandLine::Given> given = line.value(option);
+    return given ? std::optional<std::string>(given->value) : std::nullopt;
+  };
+  request.key = path("--key").value_or("");
+  request.output = path("--output");
+  request.feedback = path("--feedback");
+  for (const std::string_view database : line.values("--db")) {
+    request.databases.emplace_back(database);
+  }
+  for (const std::string_view database : line.values("--hidden-db")) {
+    request.hiddenDatabases.emplace_back(database);
+  }
+  if (const std::optional<std::string> name = path("--format")) {
+    const std::optional<ReportFormat> format = reportFormatNamed(*name);
+    if (!format) {
+      return line.misread("--format");
+    }
+    request.format = *format;
+    request.formatName = *name;
+  }
+  if (const std::optional<std::string> timeout = path("--timeout")) {
+    const std::optional<double> seconds = secondsIn(*timeout);
+    if (!seconds) {
+      return line.misread("--timeout");
+    }
+    request.workers.timeoutSeconds = *seconds;
+  }
+  for (const auto& [option, most, count] :
+       {std::tuple{"--jobs", std::size_t{256}, &request.workers.workers},
+        std::tuple{"--memory", std::size_t{1} << 20, &request.workers.memoryMegabytes}}) {
+    if (const std::optional<std::string> given = path(option)) {
+      const std::optional<std::size_t> read = countIn(*given);
+      if (!read || *read == 0 || *read > most) {
+        return line.misread(option);
+      }
+      *count = *read;
+    }
+  }
+  request.expectedRows = !line.has("--no-expected-rows");
+  request.submissions.assign(line.operands().begin(), line.operands().end());
   if (request.help) {
     return std::nullopt;
   }

@@ -101,13 +101,16 @@ bool converse(Session& session, LineInput& input) {
 }  // namespace
 
 int shellCommand(const std::vector<std::string_view>& arguments, const Sink& out, const Sink& err) {
-  SubcommandLine line;
-  const std::optional<std::string> problem = readSubcommandLine(
-      arguments, line, [](std::string_view, const auto&) { return OwnOption{false}; });
+  CommandLine line;
+  Options options;
+  std::optional<std::string> problem = line.read(arguments, {commonOptions()});
+  if (!problem) {
+    problem = readCommonOptions(line, options);
+  }
   // A database that cannot be read is an error before the session starts.
-  return runSubcommand(SHELL_USAGE, problem, line.help, out, err, 1, [&] {
-    Session session(out, err, line.options);
-    for (const std::string_view path : line.operands) {
+  return runSubcommand(SHELL_USAGE, problem, line.has("--help"), out, err, 1, [&] {
+    Session session(out, err, options);
+    for (const std::string_view path : line.operands()) {
       session.read(std::string(path));
     }
     return converse(session, *inputFor(session)) ? 0 : 1;
