@@ -23,10 +23,6 @@ Relation Identity::apply(Relation&& /*none*/) const {
   return *std::move(relation);
 }
 
-namespace {
-
-// Whether the query line gives `name` to the result of a rename, as in
-// rename(E, S(a, b)): a comma, the name and "(", blanks aside.
 bool isRenameResult(std::string_view name, std::string_view queryLine) {
   for (std::size_t at = queryLine.find(name); at != std::string_view::npos;
        at = queryLine.find(name, at + 1)) {
@@ -38,13 +34,19 @@ bool isRenameResult(std::string_view name, std::string_view queryLine) {
   return false;
 }
 
-}  // namespace
-
 Error missingRelation(std::string_view place, std::string_view queryLine, Catalog& catalog) {
   // A name that begins with an operator ("select R") is most likely an
   // operator without its "(".
   if (std::optional<Error> missing = missingParenthesis(place)) {
     return *std::move(missing);
+  }
+  // A shell's variable, or a step named as some languages name them.
+  if (place.size() > 1 && place.starts_with('$')) {
+    return Error("relation " + quote(place) +
+                     " is not in the database file: a relation or a step is named without $, "
+                     "write " +
+                     std::string(place.substr(1)),
+                 place);
   }
   if (isRenameResult(place, queryLine)) {
     return Error("relation " + quote(place) +

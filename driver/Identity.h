@@ -24,6 +24,10 @@ class Identity : public Expression {
 
 // The error for a relation the catalog does not hold, named at `place` in
 // `queryLine`, with the closest name the catalog holds, if one is close.
+// Whether `queryLine` gives `name` to the result of a rename, as in
+// rename(E, S(a, b)): a comma, the name and "(", blanks aside.
+bool isRenameResult(std::string_view name, std::string_view queryLine);
+
 Error missingRelation(std::string_view place, std::string_view queryLine, Catalog& catalog);
 
 }  // namespace raeval

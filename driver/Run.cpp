@@ -1,5 +1,6 @@
 #include "driver/Run.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <utility>
@@ -166,6 +167,16 @@ class ResultWriting {
   };
 };
 
+// Whether an EQ held for no row where the data write its literal in quotes
+// that the literal lacks.
+bool quotesLeftOut(const Warnings& warnings) {
+  return std::any_of(warnings.all().begin(), warnings.all().end(), [](const Warning& warning) {
+    return warning.kind == WarningKind::NearMatch && warning.where &&
+           warning.where->find_first_of("'\"") == std::string_view::npos &&
+           warning.message.find(" only in quotes:") != std::string::npos;
+  });
+}
+
 }  // namespace
 
 Report runOn(Source& source, ResultTarget* target, const Options& options, const Sink& output,
@@ -217,11 +228,23 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
       }
       // What line 1 may explain concerns a query read from it.
       report.diagnostics = describe(options.query ? error : causeOf(error, database), queryLine);
+      if (database.firstMissing() && database.blockNames().empty()) {
+        report.diagnostics +=
+            "raeval: note: the database holds no relation, only its line 1: a relation is a "
+            "block of a header line, such as R(a int, b char(10)), and a data line for each row\n";
+      }
       report.status = 1;
     }
     // Warnings point into the query line, which the database holds.
     if (options.warnings) {
       report.diagnostics += describeAll(warnings, queryLine);
+      if (options.query && quotesLeftOut(warnings)) {
+        report.diagnostics +=
+            "raeval: note: where --query's text had those quotes, the shell took them as its "
+            "own: single quotes inside a query in single quotes end the quoting, and the shell "
+            "removes them. Put such a query in double quotes: --query \"select(R, EQ(a, "
+            "'x'))\"\n";
+      }
     }
   } catch (const Error& error) {
     report.diagnostics = describe(error);

@@ -296,6 +296,15 @@ int runOnFiles(const ProgramRequest& command) {
   const Report report = runOn(*source, target, command.options,
                               [printed](std::string_view text) { put(printed, text); });
   put(stderr, report.diagnostics);
+  // "raeval - FILE" read as "the query from standard input, over FILE".
+  if (report.failed() && fromInput && command.result &&
+      std::filesystem::is_regular_file(*command.result)) {
+    put(stderr, "raeval: note: - reads the database file from standard input, and " +
+                    quote(*command.result) +
+                    " is RESULT, the file written; to evaluate a query over " +
+                    quote(*command.result) + ", give it first: raeval -q 'QUERY' " +
+                    *command.result + " -\n");
+  }
   // --query takes the query's text: a path there reads as a relation's name.
   if (const std::optional<std::string>& query = command.options.query;
       report.failed() && query && query->find('(') == std::string::npos &&

@@ -150,6 +150,31 @@ TEST_F(CommandLine, SaysWhatALeadingDashAndAQueryFileWereMeantAs) {
   // An option that is no file gets no such hint.
   EXPECT_TRUE(runRaeval(folder, "-x db out").err.starts_with("raeval: unknown option \"-x\"\n"));
 
+  // A query piped in, meant to run over the database named after "-", which
+  // is RESULT: the run fails before writing it, and says why.
+  const Outcome piped = runRaeval(folder, "- db", "echo 'project(R, a)'");
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err,
+            "raeval: error: relation \"R\" is not in the database file\n"
+            "  project(R, a)\n          ^\n"
+            "raeval: note: the database holds no relation, only its line 1: a relation is a block "
+            "of a header line, such as R(a int, b char(10)), and a data line for each row\n"
+            "raeval: note: - reads the database file from standard input, and \"db\" is RESULT, "
+            "the file written; to evaluate a query over \"db\", give it first: raeval -q 'QUERY' "
+            "db -\n");
+  EXPECT_EQ(readAll(folder / "db"), DATABASE);
+
+  // Single quotes inside a query in single quotes: the shell removes them.
+  writeAll(folder / "quoted", "E\nE(n char(5))\n'x'\n");
+  const Outcome unquoted = runRaeval(folder, "-q 'select(E, EQ(n, 'x'))' quoted -");
+  EXPECT_EQ(unquoted.status, 0);
+  EXPECT_TRUE(unquoted.err.ends_with(
+      "raeval: note: where --query's text had those quotes, the shell took them as its own: "
+      "single quotes inside a query in single quotes end the quoting, and the shell removes "
+      "them. Put such a query in double quotes: --query \"select(R, EQ(a, 'x'))\"\n"))
+      << unquoted.err;
+  EXPECT_EQ(runRaeval(folder, "-q \"select(E, EQ(n, 'x'))\" quoted -").err, "");
+
   writeAll(folder / "query.ra", "project(R, a)\n");
   const Outcome file = runRaeval(folder, "-q query.ra db -");
   EXPECT_EQ(file.status, 1);

@@ -190,6 +190,42 @@ TEST_F(Shell, GoesOnAfterErrorsAndExitsWith1WhenAStatementFailed) {
   EXPECT_EQ(unreadable.out, "");
 }
 
+// Scripts of natural mistakes: each names its cause.
+TEST_F(Shell, TellsWhatAStatementWasMeantAs) {
+  const struct {
+    std::string databases, script;
+    std::string err;  // a fragment of standard error
+    std::string out;  // standard output, whole
+  } cases[] = {
+      {"sailors.db", "Red = select(Boats, EQ(color, red))\nproject($Red, bid)\n",
+       "raeval: error: relation \"$Red\" is not in the database file: a relation or a step is "
+       "named without $, write Red\n",
+       "Red(bid int, color char(8)): 2 rows\n"},
+      {"sailors.db", "rename(Boats, B(id, c))\nproject(B, id)\n",
+       "raeval: note: \"B\" is the name a rename of an earlier statement gave its result, which "
+       "that statement showed and kept under no name: keep it as a step, B = rename(Boats, B(id, "
+       "c))\n",
+       "id  | c\n----+------\n101 | red\n102 | green\n103 | red\n(3 rows)\n"},
+      // A database file given as the script: the session ends at its first
+      // header line rather than fail on every data line.
+      {"", SAILORS,
+       "raeval: error: this statement is a relation's header line: the shell reads statements, "
+       "and a database file is given as raeval shell DATABASE or read with \\read FILE; the "
+       "session ends here\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = script(c.script, c.databases);
+    EXPECT_EQ(outcome.status, 1) << c.script;
+    EXPECT_NE(outcome.err.find(c.err), std::string::npos) << c.script << outcome.err;
+    EXPECT_EQ(outcome.out, c.out) << c.script;
+  }
+  // A rename's name used where the rename itself is, is no mistake.
+  const Outcome renamed = script("project(rename(Boats, B(id, c)), id)\n");
+  EXPECT_EQ(renamed.err, "");
+  EXPECT_EQ(renamed.status, 0);
+}
+
 // A session on a pseudo-terminal: what it prints, up to `until` or a few
 // seconds, with `keys` typed once the prompt shows.
 class Terminal {

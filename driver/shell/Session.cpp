@@ -7,6 +7,8 @@
 #include "conditions/Comparison.h"
 #include "conditions/Condition.h"
 #include "driver/Create.h"
+#include "driver/Identity.h"
+#include "store/files/DataLines.h"
 #include "store/files/Files.h"
 #include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
@@ -169,6 +171,15 @@ bool Session::run(std::string_view statement, RunView* view) {
 }
 
 std::optional<Relation> Session::evaluate(std::string_view text, RunView* view, bool explained) {
+  if (engine.relations().empty() && looksLikeHeader(text)) {
+    // A database file given as the shell's input: each of its lines would
+    // fail alike.
+    err("raeval: error: this statement is a relation's header line: the shell reads statements, "
+        "and a database file is given as raeval shell DATABASE or read with \\read FILE; the "
+        "session ends here\n");
+    quit = true;
+    return std::nullopt;
+  }
   if (engine.relations().empty()) {
     err("raeval: error: no relation is held, so no query can be evaluated: give a database file, "
         "raeval shell DATABASE, or read one with \\read FILE\n");
@@ -186,10 +197,31 @@ std::optional<Relation> Session::evaluate(std::string_view text, RunView* view, 
   out(evaluation.output);
   err(evaluation.diagnostics);
   if (!evaluation.result) {
+    noteRenamedBefore(text, evaluation);
     return std::nullopt;
   }
   lastQuery = std::string(text);
+  if (text.find("rename") != std::string_view::npos) {
+    evaluated.emplace_back(text);
+  }
   return std::move(evaluation.result);
+}
+
+void Session::noteRenamedBefore(std::string_view text, const Evaluation& evaluation) {
+  if (!evaluation.failure || evaluation.failure->kind != Failure::Kind::Query ||
+      !evaluation.failure->pointed) {
+    return;
+  }
+  const std::string_view name = text.substr(evaluation.failure->offset, evaluation.failure->length);
+  for (const std::string& earlier : evaluated) {
+    if (isRenameResult(name, earlier)) {
+      err("raeval: note: " + quote(name) +
+          " is the name a rename of an earlier statement gave its result, which that statement "
+          "showed and kept under no name: keep it as a step, " +
+          std::string(name) + " = " + earlier + "\n");
+      return;
+    }
+  }
 }
 
 bool Session::query(std::string_view text, RunView* view) {

@@ -101,6 +101,9 @@ class Session {
   bool save(const std::string& path, bool overDatabase);
   // Evaluates `text`, printing what it prints; the result when it succeeds.
   std::optional<Relation> evaluate(std::string_view text, RunView* view, bool explained = false);
+  // After `text` failed: notes a name it misses that a rename of an earlier
+  // statement gave, as if that statement had kept its result.
+  void noteRenamedBefore(std::string_view text, const Evaluation& evaluation);
   void hold(std::string name, Relation relation);
 
   Sink out;
@@ -110,6 +113,7 @@ class Session {
   Format format = Format::Table;
   const char* statementStart = nullptr;  // of the statement being run, where marks are placed
   std::optional<std::string> lastQuery;  // of the last statement that succeeded
+  std::vector<std::string> evaluated;    // the queries with a rename that succeeded
   std::vector<std::string> databases;    // the paths read, which \save keeps from
   std::optional<std::string> noFiles;    // why \read and \save are refused, if they are
   bool quit = false;
