@@ -158,10 +158,125 @@ void TermComparison::prepare(const Columns& columns, Warnings& warnings) {
   warnAboutLiteral(right, left, orders(), columns, warnings);
 }
 
+namespace {
+
+// A literal that runs comparisons together, "red OR green": the connective
+// between blanks and the texts it stands between.
+struct RunTogether {
+  std::string_view connective;
+  std::vector<std::string_view> parts;
+};
+
+std::optional<RunTogether> runTogether(std::string_view literal) {
+  for (const std::string_view connective : {"OR", "AND"}) {
+    const std::string separator = " " + std::string(connective) + " ";
+    if (literal.find(separator) == std::string_view::npos) {
+      continue;
+    }
+    RunTogether found{connective, {}};
+    for (std::size_t from = 0;;) {
+      const std::size_t at = literal.find(separator, from);
+      found.parts.push_back(
+          trim(literal.substr(from, at == std::string_view::npos ? at : at - from)));
+      if (at == std::string_view::npos) {
+        return found;
+      }
+      from = at + separator.size();
+    }
+  }
+  return std::nullopt;
+}
+
+// The OR of comparisons that `joined` most likely meant, each of `keyword`
+// and the column `column`, as in OR(EQ(color, red), EQ(color, green)): "red
+// AND blue boats" are, as rows, boats that are red or blue.
+std::string spelledOut(const RunTogether& joined, std::string_view keyword, std::string_view column,
+                       bool columnLeft, std::size_t from = 0) {
+  const std::string_view part = joined.parts[from];
+  const std::string comparison = std::string(keyword) + "(" +
+                                 (columnLeft ? std::string(column) + ", " + std::string(part)
+                                             : std::string(part) + ", " + std::string(column)) +
+                                 ")";
+  if (from + 1 == joined.parts.size()) {
+    return comparison;
+  }
+  return "OR(" + comparison + ", " + spelledOut(joined, keyword, column, columnLeft, from + 1) +
+         ")";
+}
+
+bool isQuote(char c) {
+  return c == '\'' || c == '"';
+}
+
+// `literal`, begun with a quote, without the quotes around it.
+std::string_view withoutQuotes(std::string_view literal) {
+  const bool closed = literal.size() > 1 && literal.back() == literal.front();
+  return literal.substr(1, literal.size() - (closed ? 2 : 1));
+}
+
+}  // namespace
+
+void TermComparison::reviewLiteral(const Relation& relation, Warnings& warnings,
+                                   std::optional<bool> heldForNone) const {
+  if (left.namesColumn() == right.namesColumn() || relation.getN() == 0) {
+    return;
+  }
+  const bool columnLeft = left.namesColumn();
+  const Term& column = columnLeft ? left : right;
+  const std::string_view literal = (columnLeft ? right : left).getText();
+  const std::optional<RunTogether> joined = runTogether(literal);
+  // EQ's own review tells a quoted literal that the data write otherwise.
+  const bool quoted = !heldForNone && column.getType() != INT_TYPE && literal.size() > 1 &&
+                      isQuote(literal.front());
+  if (!joined && !quoted) {
+    return;
+  }
+  bool held = false;
+  bool failed = false;
+  bool fieldQuoted = false;
+  if (heldForNone) {
+    held = !*heldForNone;
+  } else {
+    // Only a literal of such a form has its column read again.
+    const Term::In fields(column, relation);
+    for (std::size_t row = 0; row < relation.getN(); ++row) {
+      const std::string_view field = fields.text(row);
+      fieldQuoted = fieldQuoted || (!field.empty() && field.front() == literal.front());
+      const bool holdsHere = columnLeft ? holds(field, literal) : holds(literal, field);
+      (holdsHere ? held : failed) = true;
+    }
+  }
+  if (joined && !held) {
+    warnings.add(WarningKind::RunTogether,
+                 "this " + std::string(keyword()) + " held for no row, and its literal " +
+                     quote(literal) + " is one text: " + std::string(joined->connective) +
+                     " joins conditions, not literals; for the rows of either, write " +
+                     spelledOut(*joined, keyword(), column.getText(), columnLeft),
+                 literal);
+  } else if (quoted && !fieldQuoted && (!held || !failed)) {
+    warnings.add(WarningKind::QuotedLiteral,
+                 "this " + std::string(keyword()) + " held for " + (held ? "every" : "no") +
+                     " row: " + quote(literal) + " begins with a quote, and no field of " +
+                     quote(column.getText()) + " does" +
+                     (orders() ? "; texts order byte by byte, and a quote orders before every "
+                                 "letter and digit"
+                               : "") +
+                     ". Quotes are part of a literal's text: write " +
+                     std::string(withoutQuotes(literal)) +
+                     " to compare with the fields as the "
+                     "data write them",
+                 literal);
+  }
+}
+
 void EQ::review(const Relation& relation, Warnings& warnings) const {
+  const bool wasTested = tested;
   const bool heldForNone = tested && !held;
   tested = false;
   held = false;
+  if (wasTested) {
+    reviewLiteral(relation, warnings, heldForNone);
+  }
   if (!heldForNone || left.namesColumn() == right.namesColumn()) {
     return;
   }
@@ -271,7 +386,8 @@ std::string comparisonInstead(std::string_view text) {
   constexpr std::string_view LIST = "a comparison is EQ, NEQ, LT, LTE, GT or GTE of two terms";
   // A tab or a no-break space reads as part of a word, not as a blank.
   if (const std::string unseen = unseenCharacters(text); !unseen.empty()) {
-    return "it holds " + unseen + ", which the query language reads as no blank: write "
+    return "it holds " + unseen +
+           ", which the query language reads as no blank: write "
            "blanks (U+0020) alone between its parts";
   }
   // KEYWORD(...) with the keyword in other letters.

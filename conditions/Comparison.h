@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +61,17 @@ class TermComparison : public Comparison {
   // Whether it orders its terms (LT, LTE, GT, GTE) rather than test them
   // for equality.
   virtual bool orders() const { return false; }
+  // Its keyword, for messages: "EQ", "GTE", ...
+  virtual std::string_view keyword() const = 0;
+  // Once the rows of `relation` have been tested, when one term is a column
+  // and the other a literal: warns about a literal that is two comparisons
+  // run together ("red OR green") when the comparison held for no row, and
+  // about a quoted literal that no field's quotes match when it held for
+  // every row or none. `heldForNone` is what the tests saw, when the
+  // comparison kept count; else a literal of such a form has its column
+  // read once more.
+  void reviewLiteral(const Relation& relation, Warnings& warnings,
+                     std::optional<bool> heldForNone) const;
 
   Term left;
   Term right;
@@ -77,6 +89,7 @@ class EQ : public TermComparison {
   void review(const Relation& relation, Warnings& warnings) const override;
 
  protected:
+  std::string_view keyword() const override { return "EQ"; }
   bool holds(std::string_view leftText, std::string_view rightText) const override {
     const bool equal = leftText == rightText;
     tested = true;
@@ -95,8 +108,12 @@ class NEQ : public TermComparison {
   bool getValue(const Row& row) const final {
     return NEQ::holds(left.textIn(row), right.textIn(row));
   }
+  void review(const Relation& relation, Warnings& warnings) const override {
+    reviewLiteral(relation, warnings, std::nullopt);
+  }
 
  protected:
+  std::string_view keyword() const override { return "NEQ"; }
   bool holds(std::string_view leftText, std::string_view rightText) const override {
     return leftText != rightText;
   }
@@ -168,9 +185,13 @@ class Ordering : public OrderComparison {
     return comparesInts() ? rowsWhereNumbers(relation, holdsFor)
                           : TermComparison::rowsWhere(relation);
   }
+  void review(const Relation& relation, Warnings& warnings) const override {
+    reviewLiteral(relation, warnings, std::nullopt);
+  }
 
  protected:
   using OrderComparison::OrderComparison;
+  std::string_view keyword() const final { return Order::KEYWORD; }
   bool holds(std::string_view leftText, std::string_view rightText) const final {
     return Order::holdsFor(order(leftText, rightText));
   }
@@ -178,24 +199,28 @@ class Ordering : public OrderComparison {
 
 class LT : public Ordering<LT> {
  public:
+  static constexpr std::string_view KEYWORD = "LT";
   explicit LT(std::string_view arguments) : Ordering(arguments) {}
   static bool holdsFor(int order) { return order < 0; }
 };
 
 class LTE : public Ordering<LTE> {
  public:
+  static constexpr std::string_view KEYWORD = "LTE";
   explicit LTE(std::string_view arguments) : Ordering(arguments) {}
   static bool holdsFor(int order) { return order <= 0; }
 };
 
 class GT : public Ordering<GT> {
  public:
+  static constexpr std::string_view KEYWORD = "GT";
   explicit GT(std::string_view arguments) : Ordering(arguments) {}
   static bool holdsFor(int order) { return order > 0; }
 };
 
 class GTE : public Ordering<GTE> {
  public:
+  static constexpr std::string_view KEYWORD = "GTE";
   explicit GTE(std::string_view arguments) : Ordering(arguments) {}
   static bool holdsFor(int order) { return order >= 0; }
 };

@@ -157,7 +157,7 @@ std::unique_ptr<Expression> create(std::string_view text, ParseContext& context)
   // The calls down the chain of first operands, outermost first; each is
   // checked before the next, in the order a recursive reading would. Their
   // nodes are then made from the innermost out, so that a deep query costs
-  // 40 bytes a level here rather than about 270 of stack: fresh pages, at 11
+  // 48 bytes a level here rather than about 270 of stack: fresh pages, at 11
   // to 15 us each. A level keeps what its operator reads besides its
   // operand, so that no call is taken apart twice; the rest of its
   // arguments follows from the call's text and the level below.
@@ -165,13 +165,25 @@ std::unique_ptr<Expression> create(std::string_view text, ParseContext& context)
     const Operator* op;
     std::string_view call;  // trimmed, from the operator's name to its ")"
     std::string_view rest;  // the arguments after the first operand
+    // What the selects above compare, for a product and its second operand.
+    const ParseContext::ComparedAbove* above;
   };
   std::vector<Level> levels;
   ParseContext::Nesting nesting = context.nestExpressions();
+  // A second operand of a product is under what is above the product.
+  const ParseContext::ComparedAbove* above = context.comparedAbove();
   for (text = trim(text); const auto match = findCall(operators, text, context);) {
     nesting.enter(text);
     const Arguments arguments = match->first->split(match->second, context);
-    levels.push_back({match->first, text, arguments.rest});
+    const std::string_view word = match->first->word;
+    levels.push_back({match->first, text, arguments.rest, word == "product" ? above : nullptr});
+    if (word == "select") {
+      above = context.noteSelect(arguments.rest, above);
+    } else if (word == "rename") {
+      above = context.noteRename();
+    } else if (word != "product") {
+      above = nullptr;  // project, union and minus make rows of their own
+    }
     text = arguments.operand;
   }
   std::unique_ptr<Expression> node = context.traced(
@@ -189,6 +201,7 @@ std::unique_ptr<Expression> create(std::string_view text, ParseContext& context)
     }
     const Arguments arguments{call.substr(opening + 1, call.size() - opening - 2), text,
                               level->rest};
+    context.setComparedAbove(level->above);
     node = context.traced(level->op->make(std::move(node), arguments, context), call,
                           level->op->word == "select");
     text = call;

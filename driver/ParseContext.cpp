@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 
+#include "conditions/Comparison.h"
 #include "driver/Explain.h"
 #include "store/messages/Error.h"
 #include "store/table/Text.h"
@@ -173,6 +174,40 @@ void ParseContext::Nesting::enter(std::string_view where) {
   }
   ++depth;
   ++levels;
+}
+
+const ParseContext::ComparedAbove* ParseContext::noteSelect(std::string_view condition,
+                                                            const ComparedAbove* next) {
+  ComparedAbove& noted = selectsAbove.emplace_back(ComparedAbove{{}, next});
+  const auto isWordCharacter = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  // Each "(" after a comparison keyword opens a comparison of two terms.
+  for (std::size_t at = condition.find('('); at != std::string_view::npos;
+       at = condition.find('(', at + 1)) {
+    std::size_t end = at;
+    while (end > 0 && condition[end - 1] == ' ') {
+      --end;
+    }
+    std::size_t begin = end;
+    while (begin > 0 && isWordCharacter(condition[begin - 1])) {
+      --begin;
+    }
+    if (!isComparisonKeyword(condition.substr(begin, end - begin))) {
+      continue;
+    }
+    const std::string_view arguments = call(condition.substr(begin))->arguments;
+    const std::size_t comma = arguments.find(',');
+    if (comma != std::string_view::npos &&
+        arguments.find(',', comma + 1) == std::string_view::npos) {
+      noted.terms.emplace_back(trim(arguments.substr(0, comma)), trim(arguments.substr(comma + 1)));
+    }
+  }
+  return &noted;
+}
+
+const ParseContext::ComparedAbove* ParseContext::noteRename() {
+  return &selectsAbove.emplace_back(ComparedAbove{{}, nullptr, true});
 }
 
 }  // namespace raeval

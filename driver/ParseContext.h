@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -125,6 +126,26 @@ class ParseContext {
   }
   std::set<std::string> keywordsUsed() const { return {keywords.begin(), keywords.end()}; }
 
+  // The comparisons of the selects above a node, as far as they compare
+  // the node's columns: up to the nearest project, union or minus, which
+  // make new rows of the columns below them. A product whose operands share
+  // a column name reads them, to tell whether any select above joins it.
+  struct ComparedAbove {
+    // Each comparison's two terms, which may name columns, of one select.
+    std::vector<std::pair<std::string_view, std::string_view>> terms;
+    const ComparedAbove* next;  // the next select further up, if any
+    // A rename stands between: the names above are no longer those below.
+    bool renamed = false;
+  };
+  // What is compared above the node being made; none when nothing is.
+  const ComparedAbove* comparedAbove() const { return compared; }
+  void setComparedAbove(const ComparedAbove* above) { compared = above; }
+  // Notes one more select above, comparing the terms of the comparisons in
+  // `condition`, over what `next` notes: kept as long as the context.
+  const ComparedAbove* noteSelect(std::string_view condition, const ComparedAbove* next);
+  // Notes a rename above.
+  const ComparedAbove* noteRename();
+
   // Counts the levels of nesting entered through it while it lives.
   class Nesting {
    public:
@@ -170,6 +191,8 @@ class ParseContext {
   Warnings& warnings;
   std::vector<std::string_view> keywords;  // views into the keyword tables
   Explanation* explanation = nullptr;
+  std::deque<ComparedAbove> selectsAbove;  // every ComparedAbove noted
+  const ComparedAbove* compared = nullptr;
   int expressionDepth = 0;
   int conditionDepth = 0;
 };

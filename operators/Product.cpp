@@ -1,28 +1,105 @@
 #include "operators/Product.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
+#include "store/table/Text.h"
 
 namespace raeval {
 
+namespace {
+
+// The most comparisons a product keeps of the selects above it: past them,
+// it does not warn (a deep chain of products under a wide condition would
+// otherwise copy the condition into each).
+constexpr std::size_t MOST_COMPARED = 64;
+
+using Terms = std::vector<std::pair<std::string_view, std::string_view>>;
+
+// None when no select stands above: a product alone is a product meant.
+std::optional<Terms> termsOf(const ParseContext::ComparedAbove* above) {
+  if (above == nullptr) {
+    return std::nullopt;
+  }
+  Terms terms;
+  for (; above != nullptr; above = above->next) {
+    if (above->renamed || terms.size() + above->terms.size() > MOST_COMPARED) {
+      return std::nullopt;
+    }
+    terms.insert(terms.end(), above->terms.begin(), above->terms.end());
+  }
+  return terms;
+}
+
+bool names(const Columns& columns, std::string_view name) {
+  return countNamed(columns, name) > 0;
+}
+
+}  // namespace
+
+// The comparisons are read before the second operand is parsed, which
+// notes its own.
+Product::Product(std::unique_ptr<Expression> first, const Arguments& arguments,
+                 ParseContext& context)
+    : comparedAbove(termsOf(context.comparedAbove())),
+      operands(std::move(first), arguments, context) {
+}
+
+void Product::warnAboutSharedNames(const Columns& first, const Columns& second) const {
+  if (!comparedAbove) {
+    return;
+  }
+  const auto shared = std::find_if(first.begin(), first.end(), [&](const Column& column) {
+    return names(second, column.getName());
+  });
+  if (shared == first.end()) {
+    return;
+  }
+  for (const auto& [left, right] : *comparedAbove) {
+    if ((names(first, left) && names(second, right)) ||
+        (names(first, right) && names(second, left))) {
+      return;
+    }
+  }
+  const std::string name = shared->getName();
+  operands.warnings.add(
+      WarningKind::SharedName,
+      "both operands of this product have a column " + quote(name) +
+          ", and no select above it compares a column of one with a column of the other: the "
+          "product pairs every row with every row and keeps both columns under the one name. "
+          "To join on " +
+          name +
+          ", rename the column in one operand and compare the two with "
+          "EQ: select(product(E1, rename(E2, S(" +
+          name + "2, ...))), EQ(" + name + ", " + name + "2))",
+      operands.text);
+}
+
 Relation Product::apply(Relation&& first) const {
   const Relation second = operands.right->getRelation();
+  warnAboutSharedNames(first.getColumns(), second.getColumns());
   const Limits& limits = operands.limits;
   const std::size_t m = first.getM() + second.getM();
   if (m > limits.columns) {
     throw LimitError("product gives " + std::to_string(m) + " columns, more than " +
-                    std::to_string(limits.columns) +
-                    "; project its operands on the columns needed first, or raise the limit "
-                    "with --column-limit",
-                operands.text);
+                         std::to_string(limits.columns) +
+                         "; project its operands on the columns needed first, or raise the limit "
+                         "with --column-limit",
+                     operands.text);
   }
   // Both counts are within the row limit, so their product fits in 64 bits.
   const std::size_t n = first.getN() * second.getN();
   if (n > limits.rows) {
     throw LimitError("product gives " + std::to_string(n) + " rows, more than " +
-                    std::to_string(limits.rows) +
-                    "; select or project its operands first, so that it pairs fewer rows, or "
-                    "raise the limit with --row-limit",
-                operands.text);
+                         std::to_string(limits.rows) +
+                         "; select or project its operands first, so that it pairs fewer rows, or "
+                         "raise the limit with --row-limit",
+                     operands.text);
   }
   return Relation::product(first, second);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "driver/Expression.h"
 #include "driver/ParseContext.h"
@@ -17,12 +19,21 @@ class Product : public Expression {
   static Arguments split(std::string_view arguments, const ParseContext& context) {
     return Operands::split(arguments, context, "product");
   }
-  Product(std::unique_ptr<Expression> first, const Arguments& arguments, ParseContext& context)
-      : operands(std::move(first), arguments, context) {}
+  Product(std::unique_ptr<Expression> first, const Arguments& arguments, ParseContext& context);
   const Expression* firstOperand() const override { return operands.left.get(); }
   Relation apply(Relation&& first) const override;
 
  private:
+  // Warns when both operands have a column of one name, and a select above
+  // compares no column of one with a column of the other: most likely a
+  // join that was meant and never written.
+  void warnAboutSharedNames(const Columns& first, const Columns& second) const;
+
+  // The comparisons of the selects above, read while the query is parsed:
+  // the two terms of each, views into the query line. None when there is
+  // no select above, or they cannot tell (a rename above names the columns
+  // otherwise).
+  std::optional<std::vector<std::pair<std::string_view, std::string_view>>> comparedAbove;
   Operands operands;
 };
 

@@ -29,6 +29,17 @@ constexpr std::string_view COURSE =
     "22,101,10/10/98\n"
     "31,103,11/6/98\n";
 
+// A second schema: employees and the departments they work in, which
+// share the column did.
+constexpr std::string_view COMPANY =
+    "Emp(eid int, ename char(10), did int)\n"
+    "1,Ann,10\n"
+    "2,Dan,20\n"
+    "\n"
+    "Dept(did int, dname char(10), city char(10))\n"
+    "10,Sales,Lyon\n"
+    "20,Labs,Paris\n";
+
 constexpr std::string_view SAILORS = "(sid int, sname char(20), rating int, age int)\n";
 constexpr std::string_view ALL_SAILORS =
     "(sid int, sname char(20), rating int, age int)\n22,Dustin,7,45\n31,Lubber,8,55\n58,Rusty,"
@@ -70,6 +81,27 @@ TEST(Mistakes, AreWarnedAboutAndKeepTheirResult) {
       {"select(Sailors, AND(EQ(sid, rating), NEQ(rating, sid)))\n" + course,
        "this AND of a comparison and its negation holds for no row", std::string(SAILORS)},
       {"select(Sailors, EQ(age, 35.0))\n" + course, "did you mean 35?", std::string(SAILORS)},
+      // Two comparisons run together in one literal.
+      {"select(Boats, EQ(color, red OR blue))\n" + course,
+       "this EQ held for no row, and its literal \"red OR blue\" is one text: OR joins "
+       "conditions, not literals; for the rows of either, write OR(EQ(color, red), EQ(color, "
+       "blue))",
+       std::string(BOATS)},
+      {"select(Boats, EQ(red AND blue AND x, color))\n" + course,
+       "write OR(EQ(red, color), OR(EQ(blue, color), EQ(x, color)))", std::string(BOATS)},
+      // Quotes that no field has, with a comparison other than EQ.
+      {"select(Sailors, GTE(sname, 'M'))\n" + course,
+       "this GTE held for every row: \"'M'\" begins with a quote, and no field of \"sname\" "
+       "does; texts order byte by byte, and a quote orders before every letter and digit. Quotes "
+       "are part of a literal's text: write M",
+       std::string(ALL_SAILORS)},
+      {"select(Sailors, NEQ(sname, \"Rusty\"))\n" + course,
+       "this NEQ held for every row: \"\"Rusty\"\" begins with a quote", std::string(ALL_SAILORS)},
+      // A product of operands that share a column, joined by no comparison.
+      {"project(select(product(Emp, Dept), EQ(city, Lyon)), ename)\n" + std::string(COMPANY),
+       "both operands of this product have a column \"did\", and no select above it compares a "
+       "column of one with a column of the other",
+       "(ename char(10))\nAnn\nDan\n"},
       {"select(Sailors, GTE(age, 35.5))\n" + course,
        "as the number 35, which atoi reads of it; numbers are whole here",
        std::string(ALL_SAILORS)},
@@ -148,6 +180,26 @@ TEST(Mistakes, LookAlikesOfThemGiveNoWarning) {
       {"select(R, OR(EQ(a, 1), NEQ(a, 1)))\nR(a int, b char(1))\n1,y\n",
        "(a int, b char(1))\n1,y\n"},
       {"R\nR(a int, b char(3))\n-7,-0\n0,007\n", "(a int, b char(3))\n-7,-0\n0,007\n"},
+      // Correct queries of the second schema: a product of relations that
+      // share a column name, renamed and compared, and the literals above
+      // written as the data write them.
+      {"project(select(product(Emp, rename(Dept, D(did2, dname, city))), AND(EQ(did, did2), "
+       "EQ(city, Lyon))), ename)\n" +
+           std::string(COMPANY),
+       "(ename char(10))\nAnn\n"},
+      {"select(rename(product(Emp, Dept), J(e, n, d1, d2, dn, c)), EQ(d1, d2))\n" +
+           std::string(COMPANY),
+       "(e int, n char(10), d1 int, d2 int, dn char(10), c char(10))\n1,Ann,10,10,Sales,Lyon\n2,"
+       "Dan,20,20,Labs,Paris\n"},
+      {"project(product(Emp, Dept), ename)\n" + std::string(COMPANY),
+       "(ename char(10))\nAnn\nDan\n"},
+      {"select(Emp, GTE(ename, D))\n" + std::string(COMPANY),
+       "(eid int, ename char(10), did int)\n2,Dan,20\n"},
+      {"select(Dept, NEQ(city, Lyon))\n" + std::string(COMPANY),
+       "(did int, dname char(10), city char(10))\n20,Labs,Paris\n"},
+      {"select(T, EQ(t, rock AND roll))\nT(t char(20))\nrock AND roll\n",
+       "(t char(20))\nrock AND roll\n"},
+      {"select(T, GT(t, 'b'))\nT(t char(5))\n'a'\n'c'\n", "(t char(5))\n'c'\n"},
   };
   for (const auto& c : cases) {
     const RunResult outcome = run(c.database);

@@ -136,6 +136,10 @@ TEST(Syntax, LegalButSuspiciousQueriesWarnAndKeepTheirResult) {
        "for every row",
        38},
       {"select(product(Sailors, Reserves), EQ(sid, 22))",
+       "raeval: warning: both operands of this product have a column \"sid\", and no select "
+       "above it compares a column of one with a column of the other",
+       15},
+      {"select(product(Sailors, Reserves), EQ(sid, bid))",
        "raeval: warning: \"sid\" names 2 columns; a comparison takes the first of them", 38},
       {"project(product(Sailors, Reserves), sid)",
        "raeval: warning: \"sid\" names 2 columns; project takes the last of them", 36},

@@ -22,6 +22,7 @@ enum class WarningKind {
   AmbiguousName,        // a term or project name that several columns carry
   DifferentColumns,     // union or minus over columns of other names or widths
   IncompatibleColumns,  // union or minus over unlike numbers of columns, or int beside char
+  SharedName,           // a product of operands that share a column name, joined by nothing
   RenameCount,          // rename with fewer or more names than columns
   SurplusFields,        // a data line with more fields than its relation's columns
   HeaderLikeLine,       // a data line that looks like a header line
@@ -29,6 +30,8 @@ enum class WarningKind {
   LiteralForm,          // a literal compared with an int column that is no plain whole number
   TextOrder,            // an ordering comparison of a char column with a number
   NearMatch,            // an EQ that held for no row, where a like literal would have
+  RunTogether,          // a literal "a OR b" in a comparison that held for no row
+  QuotedLiteral,        // NEQ or an ordering whose quoted literal no field's quotes match
   GroupingParentheses,  // parentheses around a condition, which do not group
   UnseenInComparison,   // an unknown comparison that holds a tab, a no-break space, ...
   Contradiction,        // AND of a comparison and its negation, empty by construction
