@@ -29,14 +29,6 @@ class Expression {
   virtual Relation apply(Relation&& operand) const = 0;
 };
 
-// Asks the evaluation under way to stop before its next node, with the
-// Error "interrupted": what Ctrl-C in the shell does. Safe to call from a
-// signal handler; an interruption asked for while nothing is evaluated
-// stops the next evaluation, unless cleared first.
-void requestInterruption();
-void clearInterruption();
-bool interruptionRequested();
-
 // The argument text of an operator's call, divided where its first operand
 // ends. The operand becomes a node before the operator's own node is made,
 // so that a query nested through first operands (select(project(rename(...))),

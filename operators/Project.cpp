@@ -100,6 +100,9 @@ std::optional<std::vector<std::uint32_t>> firstOfEachText(const Relation& relati
   };
   const std::size_t n = relation.getN();
   for (std::uint32_t row = 0; row < n; ++row) {
+    if (row % ROWS_BETWEEN_LOOKS == 0) {
+      stopIfInterrupted();
+    }
     Relation::Reader fields(relation, row);
     const auto hash = static_cast<std::uint32_t>(relation.hashTexts(fields));
     Slot& slot = slotFor(hash, fields);

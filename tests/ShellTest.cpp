@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Process.h"
 #include "driver/shell/LineInput.h"
@@ -230,7 +232,15 @@ TEST_F(Shell, TellsWhatAStatementWasMeantAs) {
 // seconds, with `keys` typed once the prompt shows.
 class Terminal {
  public:
-  Terminal(const TemporaryFolder& folder) {
+  // raeval shell with `arguments`.
+  explicit Terminal(const TemporaryFolder& folder,
+                    std::vector<std::string> arguments = {"sailors.db"}) {
+    arguments.insert(arguments.begin(), {RAEVAL_BINARY, "shell"});
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+      argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
     pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
       setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
@@ -238,7 +248,7 @@ class Terminal {
       if (chdir(folder.get().c_str()) != 0) {
         _exit(127);
       }
-      execl(RAEVAL_BINARY, RAEVAL_BINARY, "shell", "sailors.db", static_cast<char*>(nullptr));
+      execv(RAEVAL_BINARY, argv.data());
       _exit(127);
     }
   }
@@ -351,6 +361,27 @@ TEST_F(Shell, KeepsNoHistoryThroughALinkAFifoOrAFileNotItsOwn) {
       EXPECT_EQ(readAll(history), "notes\n");
     }
   }
+}
+
+// Ctrl-C stops a statement inside its one long node, a select over a
+// product of 36 million rows (seconds of work, even optimised), rather
+// than after it.
+TEST_F(Shell, CtrlCStopsALongNodeWhileItRuns) {
+  std::string big = "Big(a int, b char(8))\n";
+  for (int row = 0; row < 6000; ++row) {
+    big += std::to_string(row) + ",b" + std::to_string(row % 97) + "\n";
+  }
+  writeAll(folder / "big.db", big);
+  Terminal terminal(folder, {"--row-limit", "40000000", "big.db"});
+  terminal.readUntil("raeval> ");
+  terminal.type(
+      "select(product(Big, rename(Big, C(c, d))), OR(EQ(a, c), OR(EQ(b, x), EQ(d, y))))\r");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  terminal.type("\x03");
+  const std::string shown = terminal.readUntil("raeval> ");
+  EXPECT_NE(shown.find("raeval: error: interrupted"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(" rows)"), std::string::npos) << shown;
+  terminal.type("\\q\r");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "driver/Expression.h"
+#include "store/table/Interruption.h"
 
 #if defined(RAEVAL_HAVE_LIBEDIT)
 #include <histedit.h>

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "driver/Arguments.h"
-#include "driver/Expression.h"
 #include "driver/shell/LineInput.h"
 #include "driver/shell/Session.h"
 #include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
+#include "store/table/Interruption.h"
 #include "store/table/Text.h"
 
 namespace raeval {
@@ -27,7 +27,8 @@ extern "C" void onInterrupt(int) {
 }
 
 // Ctrl-C abandons the line being typed (the read it interrupts gives up)
-// or the statement being evaluated (before its next node), not the session.
+// or the statement being evaluated (within a few thousand rows), not the
+// session.
 void interruptStatements() {
   struct sigaction interrupt = {};
   interrupt.sa_handler = onInterrupt;

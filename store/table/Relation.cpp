@@ -40,8 +40,8 @@ void Relation::keepRows(std::vector<std::uint32_t> positions) {
     rows = Cells{1, std::move(positions), {}};
     return;
   }
-  if (auto* cells = std::get_if<Cells>(&rows); cells != nullptr && cells->width == 1 &&
-                                                   cells->layouts.empty()) {
+  if (auto* cells = std::get_if<Cells>(&rows);
+      cells != nullptr && cells->width == 1 && cells->layouts.empty()) {
     // A row is one line number: each position is replaced by it, in place.
     for (std::uint32_t& position : positions) {
       position = cells->lines[position];
@@ -236,7 +236,12 @@ Relation Relation::product(const Relation& a, const Relation& b) {
   }
   std::visit(
       [&](const auto& first, const auto& second) {
+        std::size_t pairsSinceLook = 0;
         for (std::size_t i = 0; i < rowsOfA; ++i) {
+          if ((pairsSinceLook += rowsOfB) >= ROWS_BETWEEN_LOOKS) {
+            pairsSinceLook = 0;
+            stopIfInterrupted();
+          }
           for (std::size_t j = 0; j < rowsOfB; ++j) {
             if (result.storesLayouts()) {
               cells.layouts.push_back(

@@ -13,6 +13,7 @@
 #include "store/files/Source.h"
 #include "store/table/Block.h"
 #include "store/table/Column.h"
+#include "store/table/Interruption.h"
 #include "store/table/RowForms.h"
 #include "store/table/Text.h"
 
@@ -189,9 +190,13 @@ class Relation {
     // Room for every row: pages of it that no kept row reaches are never
     // touched, and growing by doubling would copy at every step.
     kept.reserve(n);
-    for (std::size_t position = 0; position < n; ++position) {
-      if (holds(position)) {
-        kept.push_back(static_cast<std::uint32_t>(position));
+    for (std::size_t start = 0; start < n; start += ROWS_BETWEEN_LOOKS) {
+      stopIfInterrupted();
+      const std::size_t end = std::min(n, start + ROWS_BETWEEN_LOOKS);
+      for (std::size_t position = start; position < end; ++position) {
+        if (holds(position)) {
+          kept.push_back(static_cast<std::uint32_t>(position));
+        }
       }
     }
     return kept;

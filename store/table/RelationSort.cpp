@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/table/Limits.h"
+#include "store/table/Interruption.h"
 #include "store/table/Relation.h"
 #include "store/table/Text.h"
 
@@ -233,6 +234,7 @@ void RowSorter::orderPair(const Group& group) {
 // Long texts are compared whole; other fields go by keys, an int column's
 // first by counting when its values are close enough.
 void RowSorter::sortGroup(const Group& group) {
+  stopIfInterrupted();
   if (group.longTexts) {
     longTextSort(group);
     return;
