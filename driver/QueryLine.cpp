@@ -65,6 +65,16 @@ Error causeOf(const Error& error, const Database& database, std::string_view fil
             std::string(secondIsQuery ? MOVE_IT : ""),
         *marker);
   }
+  // A CSV file's header row, names between commas, where a query belongs.
+  if (query.find(',') != std::string_view::npos &&
+      query.find_first_of("()") == std::string_view::npos) {
+    return Error("line 1 reads as the header row of a CSV table (names between commas), where " +
+                     article + std::string(file) + " has its query: a CSV table is no " +
+                     std::string(file) +
+                     "; there, a relation begins with a header line such as R(a int, b "
+                     "char(10))",
+                 error.where());
+  }
   // NAME = QUERY, the shell's named step, written where a query belongs.
   if (const std::size_t equals = query.find('='); equals != std::string_view::npos &&
                                                   equals < query.find('(') &&

@@ -294,6 +294,14 @@ TEST_F(Diff, TellsWhatLineOneOfAQueryFileWasMeantAs) {
   const Outcome step = diff("project(R, a)", "A = project(R, a)");
   EXPECT_EQ(step.status, 2);
   EXPECT_NE(step.err.find(": line 1 is a named step, NAME = QUERY"), std::string::npos) << step.err;
+  const Outcome table = diff("project(R, a)", "a,b\n1,x");
+  EXPECT_EQ(table.status, 2);
+  EXPECT_NE(table.err.find(path("actual.ra") +
+                           ": line 1 reads as the header row of a CSV table (names between "
+                           "commas), where a query file has its query: a CSV table is no query "
+                           "file"),
+            std::string::npos)
+      << table.err;
 }
 
 TEST_F(Diff, ListsTwentyRowsOfEachSideThenCountsTheRest) {

@@ -228,6 +228,9 @@ TEST(Mistakes, FailWithAMessageThatNamesTheCause) {
       {"Sailors\t\n" + course, "marked text holds a tab (U+0009)"},
       {"Sailors\u00a0\n" + course, "marked text holds a no-break space (U+00A0)"},
       {"# task 1\n" + course, "this one looks like a comment (it begins with \"#\")"},
+      {"sid,sname\n22,Dustin\n",
+       "line 1 reads as the header row of a CSV table (names between commas), where a database "
+       "file has its query"},
       {"\nselect(Sailors, GT(rating, 7))\n" + course,
        "the query line (the first line of the database file) is empty; line 2 holds a query"},
       {"select(Sailors,\nGT(rating, 7))\n" + course,
