@@ -16,7 +16,7 @@ inline constexpr std::string_view DIFF_USAGE =
     "to the smallest one found on which they still differ. Exit status 0: the\n"
     "same everywhere; 1: different somewhere; 2: trouble.\n"
     "\n"
-    "Options:\n"
+    "Options, anywhere before --; one that takes a value also as --name=VALUE:\n"
     "  --db DATABASE  a database to evaluate both over (repeatable); without\n"
     "                 one, the relations of ACTUAL, or else of EXPECTED\n"
     "  --bag          count repeated rows\n"

@@ -15,7 +15,7 @@ inline constexpr std::string_view GRADE_USAGE =
     "over each DATABASE, and reports every student's points. Exit status 0\n"
     "when grading ran, whatever the grades; 2 on trouble.\n"
     "\n"
-    "Options:\n"
+    "Options, anywhere before --; one that takes a value also as --name=VALUE:\n"
     "  --key KEYDIR       the questions: each NAME.ra holds the model answer on\n"
     "                     its first line, then rules (also:, forbid:, require:,\n"
     "                     points:, bag, ordered, names, lenient); all.rules\n"

@@ -17,7 +17,7 @@ inline constexpr std::string_view SHELL_USAGE =
     "none); otherwise it reads a script from standard input and exits 1 when a\n"
     "statement failed.\n"
     "\n"
-    "Options:\n"
+    "Options, anywhere before --; one that takes a value also as --name=VALUE:\n"
     "  --row-limit N, --column-limit N, --no-warnings\n"
     "                 as for raeval itself\n"
     "  --help         show this text\n";
