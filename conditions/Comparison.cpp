@@ -216,6 +216,16 @@ std::string_view withoutQuotes(std::string_view literal) {
 
 }  // namespace
 
+bool TermComparison::literalReviewReadsRows() const {
+  if (left.namesColumn() == right.namesColumn()) {
+    return false;
+  }
+  const Term& column = left.namesColumn() ? left : right;
+  const std::string_view literal = (left.namesColumn() ? right : left).getText();
+  return runTogether(literal) ||
+         (column.getType() != INT_TYPE && literal.size() > 1 && isQuote(literal.front()));
+}
+
 void TermComparison::reviewLiteral(const Relation& relation, Warnings& warnings,
                                    std::optional<bool> heldForNone) const {
   if (left.namesColumn() == right.namesColumn() || relation.getN() == 0) {

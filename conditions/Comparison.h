@@ -12,6 +12,9 @@
 
 namespace raeval {
 
+// What a comparison tests.
+enum class ComparisonKind { EQ, NEQ, LT, LTE, GT, GTE };
+
 // The leaf of a condition: two terms of one row compared. A term is a column
 // name, standing for the row's field, or a literal standing for its own text.
 class Comparison {
@@ -30,6 +33,15 @@ class Comparison {
   // tests suggest went wrong (an EQ that held for no row, where a literal
   // written otherwise would have).
   virtual void review(const Relation& /*relation*/, Warnings& /*warnings*/) const {}
+  // Whether review, as the tests stand, reads the relation's rows.
+  virtual bool reviewReadsRows() const { return false; }
+
+  virtual ComparisonKind kind() const = 0;
+  // Its keyword, for messages: "EQ", "GTE", ...
+  virtual std::string_view keyword() const = 0;
+  // Its two terms, in the order written.
+  virtual const Term& leftTerm() const = 0;
+  virtual const Term& rightTerm() const = 0;
 };
 
 // Splits the argument text of a comparison at its comma into the two trimmed
@@ -50,6 +62,8 @@ class TermComparison : public Comparison {
   // row: a select of one comparison at each level of a deep query spent
   // more on the reader than on the test.
   std::vector<std::uint32_t> rowsWhere(const Relation& relation) const override;
+  const Term& leftTerm() const final { return left; }
+  const Term& rightTerm() const final { return right; }
 
  protected:
   explicit TermComparison(std::string_view arguments);
@@ -61,8 +75,6 @@ class TermComparison : public Comparison {
   // Whether it orders its terms (LT, LTE, GT, GTE) rather than test them
   // for equality.
   virtual bool orders() const { return false; }
-  // Its keyword, for messages: "EQ", "GTE", ...
-  virtual std::string_view keyword() const = 0;
   // Once the rows of `relation` have been tested, when one term is a column
   // and the other a literal: warns about a literal that is two comparisons
   // run together ("red OR green") when the comparison held for no row, and
@@ -72,6 +84,9 @@ class TermComparison : public Comparison {
   // read once more.
   void reviewLiteral(const Relation& relation, Warnings& warnings,
                      std::optional<bool> heldForNone) const;
+  // Whether reviewLiteral reads the column again, where the comparison kept
+  // no count.
+  bool literalReviewReadsRows() const;
 
   Term left;
   Term right;
@@ -87,9 +102,15 @@ class EQ : public TermComparison {
     return EQ::holds(left.textIn(row), right.textIn(row));
   }
   void review(const Relation& relation, Warnings& warnings) const override;
+  // An EQ of a column and a literal that held for no row looks for fields
+  // written otherwise.
+  bool reviewReadsRows() const override {
+    return tested && !held && left.namesColumn() != right.namesColumn();
+  }
 
  protected:
   std::string_view keyword() const override { return "EQ"; }
+  ComparisonKind kind() const override { return ComparisonKind::EQ; }
   bool holds(std::string_view leftText, std::string_view rightText) const override {
     const bool equal = leftText == rightText;
     tested = true;
@@ -111,9 +132,11 @@ class NEQ : public TermComparison {
   void review(const Relation& relation, Warnings& warnings) const override {
     reviewLiteral(relation, warnings, std::nullopt);
   }
+  bool reviewReadsRows() const override { return literalReviewReadsRows(); }
 
  protected:
   std::string_view keyword() const override { return "NEQ"; }
+  ComparisonKind kind() const override { return ComparisonKind::NEQ; }
   bool holds(std::string_view leftText, std::string_view rightText) const override {
     return leftText != rightText;
   }
@@ -188,10 +211,12 @@ class Ordering : public OrderComparison {
   void review(const Relation& relation, Warnings& warnings) const override {
     reviewLiteral(relation, warnings, std::nullopt);
   }
+  bool reviewReadsRows() const override { return literalReviewReadsRows(); }
 
  protected:
   using OrderComparison::OrderComparison;
   std::string_view keyword() const final { return Order::KEYWORD; }
+  ComparisonKind kind() const final { return Order::KIND; }
   bool holds(std::string_view leftText, std::string_view rightText) const final {
     return Order::holdsFor(order(leftText, rightText));
   }
@@ -200,6 +225,7 @@ class Ordering : public OrderComparison {
 class LT : public Ordering<LT> {
  public:
   static constexpr std::string_view KEYWORD = "LT";
+  static constexpr ComparisonKind KIND = ComparisonKind::LT;
   explicit LT(std::string_view arguments) : Ordering(arguments) {}
   static bool holdsFor(int order) { return order < 0; }
 };
@@ -207,6 +233,7 @@ class LT : public Ordering<LT> {
 class LTE : public Ordering<LTE> {
  public:
   static constexpr std::string_view KEYWORD = "LTE";
+  static constexpr ComparisonKind KIND = ComparisonKind::LTE;
   explicit LTE(std::string_view arguments) : Ordering(arguments) {}
   static bool holdsFor(int order) { return order <= 0; }
 };
@@ -214,6 +241,7 @@ class LTE : public Ordering<LTE> {
 class GT : public Ordering<GT> {
  public:
   static constexpr std::string_view KEYWORD = "GT";
+  static constexpr ComparisonKind KIND = ComparisonKind::GT;
   explicit GT(std::string_view arguments) : Ordering(arguments) {}
   static bool holdsFor(int order) { return order > 0; }
 };
@@ -221,6 +249,7 @@ class GT : public Ordering<GT> {
 class GTE : public Ordering<GTE> {
  public:
   static constexpr std::string_view KEYWORD = "GTE";
+  static constexpr ComparisonKind KIND = ComparisonKind::GTE;
   explicit GTE(std::string_view arguments) : Ordering(arguments) {}
   static bool holdsFor(int order) { return order >= 0; }
 };

@@ -8,6 +8,7 @@
 #include "conditions/Comparison.h"
 #include "conditions/Term.h"
 #include "driver/ParseContext.h"
+#include "driver/Visitor.h"
 #include "store/messages/Diagnostics.h"
 
 namespace raeval {
@@ -28,13 +29,23 @@ class Condition {
   // Once the rows of `relation` have been tested: warns about what the
   // tests of its comparisons suggest went wrong (see Comparison::review).
   virtual void review(const Relation& relation, Warnings& warnings) const = 0;
+  // Whether review, as the tests stand, reads the rows of the relation it
+  // is given: a join then makes the product it did not need for the rows.
+  virtual bool reviewReadsRows() const = 0;
+  virtual void accept(ConditionVisitor& visitor) const = 0;
 };
 
 // A comparison as a condition. Without a comparison (its text was not
 // recognised, and the unknown-comparison line was printed) it is false.
 class CondIdentity : public Condition {
  public:
-  CondIdentity(std::string_view text, ParseContext& context) : comp(compCreate(text, context)) {}
+  CondIdentity(std::string_view text, ParseContext& context)
+      : text(text), comp(compCreate(text, context)) {}
+  void accept(ConditionVisitor& visitor) const override { visitor.visit(*this); }
+  // The comparison as written, a view into the query line.
+  std::string_view getText() const { return text; }
+  // None when the text is no comparison (the unknown-comparison line).
+  const Comparison* comparison() const { return comp.get(); }
   void prepare(const Columns& columns, Warnings& warnings) override {
     if (comp != nullptr) {
       comp->prepare(columns, warnings);
@@ -49,8 +60,10 @@ class CondIdentity : public Condition {
       comp->review(relation, warnings);
     }
   }
+  bool reviewReadsRows() const override { return comp != nullptr && comp->reviewReadsRows(); }
 
  private:
+  std::string_view text;
   std::unique_ptr<Comparison> comp;
 };
 
@@ -66,6 +79,9 @@ class AND : public Condition {
   AND(std::string_view arguments, ParseContext& context) {
     condConstructor(arguments, context, "AND", cond1, cond2);
   }
+  void accept(ConditionVisitor& visitor) const override { visitor.visit(*this); }
+  const Condition& first() const { return *cond1; }
+  const Condition& second() const { return *cond2; }
   void prepare(const Columns& columns, Warnings& warnings) override {
     cond1->prepare(columns, warnings);
     cond2->prepare(columns, warnings);
@@ -76,6 +92,9 @@ class AND : public Condition {
   void review(const Relation& relation, Warnings& warnings) const override {
     cond1->review(relation, warnings);
     cond2->review(relation, warnings);
+  }
+  bool reviewReadsRows() const override {
+    return cond1->reviewReadsRows() || cond2->reviewReadsRows();
   }
 
  private:
@@ -88,6 +107,9 @@ class OR : public Condition {
   OR(std::string_view arguments, ParseContext& context) {
     condConstructor(arguments, context, "OR", cond1, cond2);
   }
+  void accept(ConditionVisitor& visitor) const override { visitor.visit(*this); }
+  const Condition& first() const { return *cond1; }
+  const Condition& second() const { return *cond2; }
   void prepare(const Columns& columns, Warnings& warnings) override {
     cond1->prepare(columns, warnings);
     cond2->prepare(columns, warnings);
@@ -98,6 +120,9 @@ class OR : public Condition {
   void review(const Relation& relation, Warnings& warnings) const override {
     cond1->review(relation, warnings);
     cond2->review(relation, warnings);
+  }
+  bool reviewReadsRows() const override {
+    return cond1->reviewReadsRows() || cond2->reviewReadsRows();
   }
 
  private:
@@ -110,6 +135,8 @@ class OR : public Condition {
 class NOT : public Condition {
  public:
   NOT(std::string_view arguments, ParseContext& context);
+  void accept(ConditionVisitor& visitor) const override { visitor.visit(*this); }
+  const Condition& operand() const { return *cond; }
   void prepare(const Columns& columns, Warnings& warnings) override {
     cond->prepare(columns, warnings);
   }
@@ -117,6 +144,7 @@ class NOT : public Condition {
   void review(const Relation& relation, Warnings& warnings) const override {
     cond->review(relation, warnings);
   }
+  bool reviewReadsRows() const override { return cond->reviewReadsRows(); }
 
  private:
   std::unique_ptr<Condition> cond;

@@ -34,6 +34,10 @@ class Term {
   int getType() const { return type; }
   // Whether the term names a column of the relation it was resolved for.
   bool namesColumn() const { return column != LITERAL; }
+  // The position of the column it names, once resolved; none for a literal.
+  std::optional<std::size_t> columnPosition() const {
+    return column == LITERAL ? std::nullopt : std::optional<std::size_t>(column);
+  }
   std::string_view textIn(const Row& row) const { return column == LITERAL ? text : row[column]; }
   // The term in the rows of `relation`, row by row, for a test that reads
   // one field of a row and no other: its texts, or its numbers as numberOf

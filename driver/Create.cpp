@@ -186,9 +186,8 @@ std::unique_ptr<Expression> create(std::string_view text, ParseContext& context)
     }
     text = arguments.operand;
   }
-  std::unique_ptr<Expression> node = context.traced(
-      createLeaf(text, context, levels.empty() ? std::string_view() : levels.back().op->word), text,
-      false);
+  std::unique_ptr<Expression> node =
+      createLeaf(text, context, levels.empty() ? std::string_view() : levels.back().op->word);
   // `text` is the operand of the innermost call; each call is the operand of
   // the one above it.
   for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
@@ -200,10 +199,9 @@ std::unique_ptr<Expression> create(std::string_view text, ParseContext& context)
       throw std::logic_error("a call does not end at its \")\"");
     }
     const Arguments arguments{call.substr(opening + 1, call.size() - opening - 2), text,
-                              level->rest};
+                              level->rest, call};
     context.setComparedAbove(level->above);
-    node = context.traced(level->op->make(std::move(node), arguments, context), call,
-                          level->op->word == "select");
+    node = level->op->make(std::move(node), arguments, context);
     text = call;
     // The levels below are made; the operands still to read (the second
     // ones of union, minus and product) nest as deep as this level.

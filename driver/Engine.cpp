@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "driver/EvaluationContext.h"
+#include "driver/Printer.h"
 #include "store/files/Database.h"
 #include "store/files/Files.h"
 #include "store/messages/Error.h"
@@ -148,8 +150,9 @@ QueryCheck Engine::check(std::string_view query, Limits limits) const {
   QueryCheck check;
   check.failure = failureIn(
       [&] {
-        check.keywords =
-            parseQuery(catalog, query, limits, check.output, warnings, nullptr, [] {}).keywords;
+        ParsedQuery parsed = parseQuery(catalog, query, limits, check.output, warnings, [] {});
+        check.keywords = std::move(parsed.keywords);
+        check.canonical = printQuery(*parsed.root);
       },
       Failure::Kind::Query, query);
   return check;
@@ -164,13 +167,12 @@ Evaluation Engine::evaluate(std::string_view query, const Options& options, RunV
   std::unique_ptr<Expression> root;
   evaluation.failure = failureIn(
       [&] {
-        root = parseQuery(catalog, query, options.limits, evaluation.output, warnings,
-                          traced ? &explanation : nullptr, [] {})
-                   .root;
+        root = parseQuery(catalog, query, options.limits, evaluation.output, warnings, [] {}).root;
       },
       Failure::Kind::Query, query);
   if (!evaluation.failure) {
-    evaluation.failure = failureIn([&] { evaluation.result = root->getRelation(); },
+    EvaluationContext context(traced ? &explanation : nullptr);
+    evaluation.failure = failureIn([&] { evaluation.result = root->getRelation(context); },
                                    Failure::Kind::Evaluation, query);
   }
   if (evaluation.result && options.explain) {

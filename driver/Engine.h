@@ -41,7 +41,8 @@ struct Failure {
 struct QueryCheck {
   std::optional<Failure> failure;
   std::set<std::string> keywords;
-  std::string output;  // the unknown-comparison lines
+  std::string output;     // the unknown-comparison lines
+  std::string canonical;  // the query in its canonical form (see printQuery)
 };
 
 // What evaluating one query gave: the result relation, or none after a

@@ -8,31 +8,6 @@
 
 namespace raeval {
 
-// A node whose evaluation is recorded in an explanation.
-class Traced : public Expression {
- public:
-  Traced(std::unique_ptr<Expression> inner, std::string_view text, bool isSelect,
-         Explanation& explanation)
-      : inner(std::move(inner)), text(text), isSelect(isSelect), explanation(explanation) {}
-
-  const Expression* firstOperand() const override { return inner->firstOperand(); }
-  void enter() const override {
-    explanation.begin(text, isSelect);
-    inner->enter();
-  }
-  Relation apply(Relation&& operand) const override {
-    Relation result = inner->apply(std::move(operand));
-    explanation.end(result);
-    return result;
-  }
-
- private:
-  std::unique_ptr<Expression> inner;
-  std::string_view text;
-  bool isSelect;
-  Explanation& explanation;
-};
-
 namespace {
 
 // The columns of a node's label on one line; a longer label goes on.
@@ -67,15 +42,14 @@ std::vector<std::string> wrapped(std::string label) {
 
 }  // namespace
 
-std::unique_ptr<Expression> Explanation::trace(std::unique_ptr<Expression> node,
-                                               std::string_view text, bool isSelect) {
-  return std::make_unique<Traced>(std::move(node), text, isSelect, *this);
-}
-
 void Explanation::begin(std::string_view text, bool isSelect) {
   const std::size_t depth = current == NO_STEP ? 0 : steps[current].depth + 1;
-  steps.push_back({text, isSelect, current, depth, {}, {}, 0, {}});
+  steps.push_back({text, isSelect, current, depth, {}, {}, 0, {}, false, {}});
   current = steps.size() - 1;
+}
+
+void Explanation::note(std::string text) {
+  steps[current].note = std::move(text);
 }
 
 void Explanation::end(const Relation& result) {
@@ -147,6 +121,9 @@ std::string Explanation::summaryOf(std::size_t index) const {
       "  " + printable(step.name) + definitionsOf(step.columns) + "  " + counted(step.rows, "row");
   if (const std::optional<std::size_t> operandRows = operandRowsOf(index)) {
     summary += "  [kept " + std::to_string(step.rows) + " of " + std::to_string(*operandRows) + "]";
+  }
+  if (!step.note.empty()) {
+    summary += "  [" + step.note + "]";
   }
   return summary;
 }
@@ -239,6 +216,7 @@ std::vector<ExplainedNode> Explanation::nodes(const Warnings& warnings,
     node.rows = step.rows;
     node.firstRows = step.firstRows;
     node.operandRows = step.ended ? operandRowsOf(index) : std::nullopt;
+    node.note = step.note;
     for (const Warning* warning : warningsOf[index]) {
       node.warnings.push_back(warning->message);
     }

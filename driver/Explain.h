@@ -25,24 +25,28 @@ struct ExplainedNode {
   std::size_t rows = 0;
   std::vector<std::vector<std::string>> firstRows;  // their fields' texts
   std::optional<std::size_t> operandRows;           // of a select: the rows it chose from
+  std::string note;                                 // how it ran, when it tells
   std::vector<std::string> warnings;                // about its place in the query
   std::optional<std::string> error;                 // under the node that failed
 };
 
 // What --explain shows: every node of the expression tree with the relation
-// it gave, recorded from the one evaluation of the run (the nodes are
-// wrapped, not evaluated again), so the tree shows exactly what the result
-// was made of.
+// it gave, recorded from the one evaluation of the run (the evaluation's
+// context tells it of each node, nothing is evaluated again), so the tree
+// shows exactly what the result was made of.
 class Explanation {
  public:
   // Shows at most `rowsShown` rows of each node.
   explicit Explanation(std::size_t rowsShown) : rowsShown(rowsShown) {}
 
-  // `node`, wrapped so that its evaluation is recorded. `text` is the
-  // node's expression in the query line; a select also shows how many of
-  // its operand's rows it kept.
-  std::unique_ptr<Expression> trace(std::unique_ptr<Expression> node, std::string_view text,
-                                    bool isSelect);
+  // A node's evaluation starts, under the node whose evaluation is going on
+  // (see EvaluationContext): `text` is the node's expression in the query
+  // line, and a select also shows how many of its operand's rows it kept.
+  // The node entered last that has not ended then gives `result`.
+  void begin(std::string_view text, bool isSelect);
+  void end(const Relation& result);
+  // What the node being evaluated tells of how it ran.
+  void note(std::string text);
 
   // The tree, root first and indented by depth: each node's expression,
   // columns and row count, its first rows as a table, and the warnings
@@ -58,8 +62,6 @@ class Explanation {
                                    std::optional<std::string_view> failure) const;
 
  private:
-  friend class Traced;
-
   struct Step {
     std::string_view text;
     bool isSelect;
@@ -70,13 +72,10 @@ class Explanation {
     std::size_t rows = 0;
     std::vector<std::vector<std::string>> firstRows;
     bool ended = false;  // the node gave its relation
+    std::string note;    // how it ran, when it tells
   };
   static constexpr std::size_t NO_STEP = static_cast<std::size_t>(-1);
 
-  // A node's evaluation starts, under the node whose evaluation is going on;
-  // and the node entered last that has not ended gave `result`.
-  void begin(std::string_view text, bool isSelect);
-  void end(const Relation& result);
   std::string table(const Step& step, std::size_t indent) const;
   // A node's expression with its operands, each a node shown under it,
   // elided as "…": its own arguments (a condition, a column list, the new

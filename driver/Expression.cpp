@@ -2,23 +2,48 @@
 
 #include <vector>
 
-#include "store/messages/Error.h"
+#include "driver/EvaluationContext.h"
+#include "driver/Explain.h"
 #include "store/table/Interruption.h"
 
 namespace raeval {
 
-Relation Expression::getRelation() const {
+Relation Expression::getRelation(EvaluationContext& context) const {
   std::vector<const Expression*> chain;
   for (const Expression* node = this; node != nullptr; node = node->firstOperand()) {
-    node->enter();
+    context.entering(*node);
     chain.push_back(node);
   }
   Relation relation;
   for (auto node = chain.rbegin(); node != chain.rend(); ++node) {
     stopIfInterrupted();
-    relation = (*node)->apply(std::move(relation));
+    relation = (*node)->apply(std::move(relation), context);
+    context.gave(relation);
   }
   return relation;
+}
+
+Relation Expression::getRelation() const {
+  EvaluationContext context;
+  return getRelation(context);
+}
+
+void EvaluationContext::entering(const Expression& node) {
+  if (explanation != nullptr) {
+    explanation->begin(node.getText(), node.kind() == ExpressionKind::Select);
+  }
+}
+
+void EvaluationContext::note(std::string text) {
+  if (explanation != nullptr) {
+    explanation->note(std::move(text));
+  }
+}
+
+void EvaluationContext::gave(const Relation& result) {
+  if (explanation != nullptr) {
+    explanation->end(result);
+  }
 }
 
 }  // namespace raeval

@@ -8,14 +8,14 @@
 namespace raeval {
 
 Identity::Identity(std::string_view name, ParseContext& context)
-    : name(name), catalog(context.getCatalog()) {
+    : Expression(name), name(name), catalog(context.getCatalog()) {
   if (name.empty()) {
     throw Error("a relation name is missing", name);
   }
   context.getCatalog().want(name, name);
 }
 
-Relation Identity::apply(Relation&& /*none*/) const {
+Relation Identity::apply(Relation&& /*none*/, EvaluationContext& /*context*/) const {
   std::optional<Relation> relation = catalog.relation(name);
   if (!relation) {
     throw Error("relation " + quote(name) + " is not at hand", name);

@@ -4,6 +4,7 @@
 
 #include "driver/Expression.h"
 #include "driver/ParseContext.h"
+#include "driver/Visitor.h"
 
 namespace raeval {
 
@@ -14,8 +15,13 @@ namespace raeval {
 class Identity : public Expression {
  public:
   Identity(std::string_view name, ParseContext& context);
+  ExpressionKind kind() const override { return ExpressionKind::Relation; }
+  void accept(ExpressionVisitor& visitor) const override { visitor.visit(*this); }
   const Expression* firstOperand() const override { return nullptr; }
-  Relation apply(Relation&& /*none*/) const override;
+  Relation apply(Relation&& /*none*/, EvaluationContext& context) const override;
+
+  std::string_view relationName() const { return name; }
+  std::unique_ptr<Expression>* firstOperandSlot() override { return nullptr; }
 
  private:
   std::string_view name;  // a view into the query line

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "conditions/Comparison.h"
-#include "driver/Explain.h"
 #include "store/messages/Error.h"
 #include "store/table/Text.h"
 
@@ -66,14 +65,6 @@ ParseContext::Offset ParseContext::depthAt(Offset offset) const {
       parentheses.begin();
   const auto closed = std::lower_bound(closings.begin(), closings.end(), offset) - closings.begin();
   return static_cast<Offset>(opened - closed);
-}
-
-std::unique_ptr<Expression> ParseContext::traced(std::unique_ptr<Expression> node,
-                                                 std::string_view text, bool isSelect) const {
-  if (explanation == nullptr) {
-    return node;
-  }
-  return explanation->trace(std::move(node), text, isSelect);
 }
 
 bool ParseContext::isWholeLine(std::string_view text) const {

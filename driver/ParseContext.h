@@ -19,8 +19,6 @@
 
 namespace raeval {
 
-class Explanation;
-
 // How deep operators, and connectives within one condition, may nest. Each
 // level costs stack while the query is evaluated and released (and while it
 // is parsed, for conditions and the second operands of union, minus and
@@ -58,12 +56,6 @@ class ParseContext {
   Catalog& getCatalog() const { return catalog; }
   const Limits& getLimits() const { return limits; }
   Warnings& getWarnings() const { return warnings; }
-
-  // Records the evaluation of every node in `explanation` (--explain).
-  void explainInto(Explanation& into) { explanation = &into; }
-  // `node`, made from `text`, recorded when the run is explained.
-  std::unique_ptr<Expression> traced(std::unique_ptr<Expression> node, std::string_view text,
-                                     bool isSelect) const;
 
   // Whether `text` is the whole query line, blanks aside.
   bool isWholeLine(std::string_view text) const;
@@ -190,7 +182,6 @@ class ParseContext {
   std::string& output;
   Warnings& warnings;
   std::vector<std::string_view> keywords;  // views into the keyword tables
-  Explanation* explanation = nullptr;
   std::deque<ComparedAbove> selectsAbove;  // every ComparedAbove noted
   const ComparedAbove* compared = nullptr;
   int expressionDepth = 0;

@@ -6,24 +6,23 @@
 #include <utility>
 
 #include "driver/Create.h"
+#include "driver/EvaluationContext.h"
 #include "driver/Explain.h"
 #include "driver/Identity.h"
 #include "driver/QueryLine.h"
+#include "driver/Rewrite.h"
 #include "store/table/Text.h"
 
 namespace raeval {
 
 ParsedQuery parseQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
-                       Warnings& warnings, Explanation* explanation,
-                       const std::function<void()>& gather) {
+                       Warnings& warnings, const std::function<void()>& gather) {
   if (trim(query).empty()) {
     throw Error("the query is empty");
   }
   ParseContext context(catalog, query, limits, output, warnings);
-  if (explanation != nullptr) {
-    context.explainInto(*explanation);
-  }
   std::unique_ptr<Expression> root = create(query, context);
+  rewrite(root);
   gather();
   if (const std::optional<std::string_view> missing = catalog.firstMissing()) {
     throw missingRelation(*missing, query, catalog);
@@ -34,8 +33,8 @@ ParsedQuery parseQuery(Catalog& catalog, std::string_view query, Limits limits, 
 Relation evaluateQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
                        Warnings& warnings, Explanation* explanation,
                        const std::function<void()>& gather) {
-  return parseQuery(catalog, query, limits, output, warnings, explanation, gather)
-      .root->getRelation();
+  EvaluationContext context(explanation);
+  return parseQuery(catalog, query, limits, output, warnings, gather).root->getRelation(context);
 }
 
 std::size_t rowsRecorded(const Options& options, const RunView* view) {

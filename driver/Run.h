@@ -84,14 +84,13 @@ struct Report {
 
 // The parse of one query, the first half of evaluateQuery: the tree, every
 // relation it names at hand, and the keywords it calls. The nodes point
-// into `query`, `warnings` and `explanation`, which must outlive them.
+// into `query` and `warnings`, which must outlive them.
 struct ParsedQuery {
   std::unique_ptr<Expression> root;
   std::set<std::string> keywords;
 };
 ParsedQuery parseQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
-                       Warnings& warnings, Explanation* explanation,
-                       const std::function<void()>& gather);
+                       Warnings& warnings, const std::function<void()>& gather);
 
 // The evaluation of one query, which every run goes through: `query`
 // parsed against `catalog` (the unknown-comparison lines appended to

@@ -9,10 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "conditions/Term.h"
+#include "driver/Engine.h"
 #include "driver/Run.h"
 #include "store/table/Column.h"
 #include "store/table/Limits.h"
-#include "conditions/Term.h"
 #include "store/table/Text.h"
 
 namespace raeval::model {
@@ -375,6 +376,39 @@ std::string describe(const Violation& violation) {
          section("the run gave", violation.actual);
 }
 
+namespace {
+
+// The query in its canonical form is the same query: it prints the same
+// again, and gives the very result.
+std::optional<Violation> checkCanonical(const std::string& query, const std::string& relations,
+                                        const RunResult& ran, const Runner& run) {
+  Engine engine;
+  Warnings unused;
+  engine.loadText("\n" + relations, unused);
+  const std::string database = query + "\n" + relations;
+  const QueryCheck parsed = engine.check(query);
+  if (parsed.failure) {
+    return Violation{"a query that runs must parse", database, "no failure",
+                     parsed.failure->message};
+  }
+  const QueryCheck again = engine.check(parsed.canonical);
+  if (again.failure || again.canonical != parsed.canonical) {
+    return Violation{"the canonical text must print as itself", database, parsed.canonical,
+                     again.failure ? again.failure->message : again.canonical};
+  }
+  const std::string canonicalDatabase = parsed.canonical + "\n" + relations;
+  const RunResult canonicalRun = run(canonicalDatabase, {.warnings = false});
+  // The result files differ in their line 1, the query, alone.
+  const auto afterLineOne = [](const std::string& text) { return text.substr(text.find('\n')); };
+  if (canonicalRun.failed() || afterLineOne(canonicalRun.result) != afterLineOne(ran.result)) {
+    return Violation{"the canonical text must give the same result", canonicalDatabase,
+                     given(ran, database), given(canonicalRun, canonicalDatabase)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Checked check(std::span<const std::uint8_t> bytes, const Runner& run) {
   ByteReader input(bytes);
   Generator generator(input);
@@ -420,7 +454,9 @@ Checked check(std::span<const std::uint8_t> bytes, const Runner& run) {
   if (none.failed() || !none.result.ends_with(empty)) {
     checked.violation = Violation{"minus(Q, Q) must be empty", minus,
                                   "a block of no rows, ending " + empty, given(none, minus)};
+    return checked;
   }
+  checked.violation = checkCanonical(query.text, relations, first, run);
   return checked;
 }
 

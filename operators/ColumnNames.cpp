@@ -12,8 +12,8 @@ std::vector<std::string_view> columnNames(std::string_view list, std::string_vie
   while (true) {
     if (names.size() == most) {
       throw LimitError(std::string(keyword) + " takes at most " + std::to_string(most) +
-                      " column names; raise the limit with --column-limit",
-                  list);
+                           " column names; raise the limit with --column-limit",
+                       list);
     }
     const std::size_t comma = list.find(',', start);
     names.push_back(trim(list.substr(start, comma - start)));

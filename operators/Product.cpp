@@ -46,7 +46,8 @@ bool names(const Columns& columns, std::string_view name) {
 // notes its own.
 Product::Product(std::unique_ptr<Expression> first, const Arguments& arguments,
                  ParseContext& context)
-    : comparedAbove(termsOf(context.comparedAbove())),
+    : Expression(arguments.call),
+      comparedAbove(termsOf(context.comparedAbove())),
       operands(std::move(first), arguments, context) {
 }
 
@@ -80,8 +81,13 @@ void Product::warnAboutSharedNames(const Columns& first, const Columns& second) 
       operands.text);
 }
 
-Relation Product::apply(Relation&& first) const {
-  const Relation second = operands.right->getRelation();
+Relation Product::apply(Relation&& first, EvaluationContext& context) const {
+  const Relation second = operands.right->getRelation(context);
+  check(first, second);
+  return Relation::product(first, second);
+}
+
+void Product::check(const Relation& first, const Relation& second) const {
   warnAboutSharedNames(first.getColumns(), second.getColumns());
   const Limits& limits = operands.limits;
   const std::size_t m = first.getM() + second.getM();
@@ -101,7 +107,6 @@ Relation Product::apply(Relation&& first) const {
                          "raise the limit with --row-limit",
                      operands.text);
   }
-  return Relation::product(first, second);
 }
 
 }  // namespace raeval

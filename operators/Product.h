@@ -8,6 +8,7 @@
 
 #include "driver/Expression.h"
 #include "driver/ParseContext.h"
+#include "driver/Visitor.h"
 #include "operators/UnionMinus.h"
 
 namespace raeval {
@@ -20,8 +21,19 @@ class Product : public Expression {
     return Operands::split(arguments, context, "product");
   }
   Product(std::unique_ptr<Expression> first, const Arguments& arguments, ParseContext& context);
+  ExpressionKind kind() const override { return ExpressionKind::Product; }
+  void accept(ExpressionVisitor& visitor) const override { visitor.visit(*this); }
   const Expression* firstOperand() const override { return operands.left.get(); }
-  Relation apply(Relation&& first) const override;
+  Relation apply(Relation&& first, EvaluationContext& context) const override;
+
+  const Expression& left() const { return *operands.left; }
+  const Expression& right() const { return *operands.right; }
+  // What the product of `first` and `second` is checked for before it is
+  // made, by this node or by a join that runs in its place: the limits
+  // (an Error) and operands that share a column name (a warning).
+  void check(const Relation& first, const Relation& second) const;
+  std::unique_ptr<Expression>* firstOperandSlot() override { return &operands.left; }
+  std::unique_ptr<Expression>* secondOperandSlot() override { return &operands.right; }
 
  private:
   // Warns when both operands have a column of one name, and a select above

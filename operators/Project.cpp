@@ -20,7 +20,8 @@ Arguments Project::split(std::string_view arguments, const ParseContext& context
 
 Project::Project(std::unique_ptr<Expression> operand, const Arguments& arguments,
                  ParseContext& context)
-    : expr(std::move(operand)),
+    : Expression(arguments.call),
+      expr(std::move(operand)),
       names(columnNames(arguments.rest, "project", context.getLimits().columns)),
       warnings(context.getWarnings()) {
 }
@@ -134,7 +135,7 @@ Error noSuchColumn(std::string_view name, const Columns& columns) {
 
 }  // namespace
 
-Relation Project::apply(Relation&& relation) const {
+Relation Project::apply(Relation&& relation, EvaluationContext& /*context*/) const {
   const Columns& source = relation.getColumns();
   std::vector<std::size_t> positions;
   for (const std::string_view name : names) {

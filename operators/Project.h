@@ -6,6 +6,7 @@
 
 #include "driver/Expression.h"
 #include "driver/ParseContext.h"
+#include "driver/Visitor.h"
 
 namespace raeval {
 
@@ -18,8 +19,15 @@ class Project : public Expression {
   // The operand and the column names; an Error when there are no names.
   static Arguments split(std::string_view arguments, const ParseContext& context);
   Project(std::unique_ptr<Expression> operand, const Arguments& arguments, ParseContext& context);
+  ExpressionKind kind() const override { return ExpressionKind::Project; }
+  void accept(ExpressionVisitor& visitor) const override { visitor.visit(*this); }
   const Expression* firstOperand() const override { return expr.get(); }
-  Relation apply(Relation&& relation) const override;
+  Relation apply(Relation&& relation, EvaluationContext& context) const override;
+
+  const Expression& operand() const { return *expr; }
+  std::unique_ptr<Expression>* firstOperandSlot() override { return &expr; }
+  // The column names, as written.
+  const std::vector<std::string_view>& namesProjected() const { return names; }
 
  private:
   std::unique_ptr<Expression> expr;

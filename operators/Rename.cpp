@@ -24,7 +24,7 @@ Arguments Rename::split(std::string_view arguments, const ParseContext& context)
 
 Rename::Rename(std::unique_ptr<Expression> operand, const Arguments& arguments,
                ParseContext& context)
-    : expr(std::move(operand)), warnings(context.getWarnings()) {
+    : Expression(arguments.call), expr(std::move(operand)), warnings(context.getWarnings()) {
   readNames(arguments.rest, context);
 }
 
@@ -48,13 +48,19 @@ void Rename::warnAboutCount(std::size_t given, std::size_t m) const {
                list);
 }
 
-Relation Rename::apply(Relation&& relation) const {
+std::vector<std::string_view> Rename::newColumnNames() const {
+  // Read when asked, as when evaluated: see `list`. S() names no column.
+  if (trim(list).empty()) {
+    return {};
+  }
+  return columnNames(list, "rename", std::numeric_limits<std::size_t>::max());
+}
+
+Relation Rename::apply(Relation&& relation, EvaluationContext& /*context*/) const {
   const std::size_t m = relation.getM();
   // Checked against the limit when the node was made.
-  const std::vector<std::string_view> names =
-      columnNames(list, "rename", std::numeric_limits<std::size_t>::max());
-  // S() names no column at all, though it reads as one empty name.
-  const std::size_t given = trim(list).empty() ? 0 : names.size();
+  const std::vector<std::string_view> names = newColumnNames();
+  const std::size_t given = names.size();
   if (given != m) {
     warnAboutCount(given, m);
   }

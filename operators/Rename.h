@@ -7,6 +7,7 @@
 
 #include "driver/Expression.h"
 #include "driver/ParseContext.h"
+#include "driver/Visitor.h"
 
 namespace raeval {
 
@@ -18,8 +19,17 @@ class Rename : public Expression {
   // The operand and S(c1, ..., ck); an Error unless there are both and no more.
   static Arguments split(std::string_view arguments, const ParseContext& context);
   Rename(std::unique_ptr<Expression> operand, const Arguments& arguments, ParseContext& context);
+  ExpressionKind kind() const override { return ExpressionKind::Rename; }
+  void accept(ExpressionVisitor& visitor) const override { visitor.visit(*this); }
   const Expression* firstOperand() const override { return expr.get(); }
-  Relation apply(Relation&& relation) const override;
+  Relation apply(Relation&& relation, EvaluationContext& context) const override;
+
+  const Expression& operand() const { return *expr; }
+  std::unique_ptr<Expression>* firstOperandSlot() override { return &expr; }
+  // S of rename(E, S(c1, ..., ck)).
+  std::string_view relationName() const { return newName; }
+  // c1 to ck, as written.
+  std::vector<std::string_view> newColumnNames() const;
 
  private:
   // Reads S(c1, ..., ck).

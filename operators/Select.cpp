@@ -12,12 +12,13 @@ Arguments Select::split(std::string_view arguments, const ParseContext& context)
 
 Select::Select(std::unique_ptr<Expression> operand, const Arguments& arguments,
                ParseContext& context)
-    : expr(std::move(operand)),
+    : Expression(arguments.call),
+      expr(std::move(operand)),
       cond(condCreate(arguments.rest, context)),
       warnings(context.getWarnings()) {
 }
 
-Relation Select::apply(Relation&& relation) const {
+Relation Select::apply(Relation&& relation, EvaluationContext& /*context*/) const {
   // The condition is made ready for this relation's columns: a select is
   // evaluated once, and its condition belongs to it alone.
   cond->prepare(relation.getColumns(), warnings);

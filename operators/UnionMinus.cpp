@@ -44,8 +44,9 @@ bool compatible(const Columns& a, const Columns& b) {
 // copies beyond those B has (none when B has as many), so that repeated rows
 // pair off one for one. The copies are the same text, so which rows of a
 // run stand for them does not show: the first ones do.
-Relation combine(Relation a, const Operands& operands, bool keepRowsOfB, std::string_view keyword) {
-  Relation b = operands.right->getRelation();
+Relation combine(Relation a, const Operands& operands, bool keepRowsOfB, std::string_view keyword,
+                 EvaluationContext& context) {
+  Relation b = operands.right->getRelation(context);
   if (a.getColumns() != b.getColumns()) {
     operands.warnings.add(
         compatible(a.getColumns(), b.getColumns()) ? WarningKind::DifferentColumns
@@ -88,12 +89,12 @@ Relation combine(Relation a, const Operands& operands, bool keepRowsOfB, std::st
 
 }  // namespace
 
-Relation Union::apply(Relation&& first) const {
-  return combine(std::move(first), operands, true, "union");
+Relation Union::apply(Relation&& first, EvaluationContext& context) const {
+  return combine(std::move(first), operands, true, "union", context);
 }
 
-Relation Minus::apply(Relation&& first) const {
-  return combine(std::move(first), operands, false, "minus");
+Relation Minus::apply(Relation&& first, EvaluationContext& context) const {
+  return combine(std::move(first), operands, false, "minus", context);
 }
 
 }  // namespace raeval

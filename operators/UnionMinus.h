@@ -6,6 +6,7 @@
 
 #include "driver/Expression.h"
 #include "driver/ParseContext.h"
+#include "driver/Visitor.h"
 #include "store/table/Limits.h"
 
 namespace raeval {
@@ -35,9 +36,16 @@ class Union : public Expression {
     return Operands::split(arguments, context, "union");
   }
   Union(std::unique_ptr<Expression> first, const Arguments& arguments, ParseContext& context)
-      : operands(std::move(first), arguments, context) {}
+      : Expression(arguments.call), operands(std::move(first), arguments, context) {}
+  ExpressionKind kind() const override { return ExpressionKind::Union; }
+  void accept(ExpressionVisitor& visitor) const override { visitor.visit(*this); }
   const Expression* firstOperand() const override { return operands.left.get(); }
-  Relation apply(Relation&& first) const override;
+  Relation apply(Relation&& first, EvaluationContext& context) const override;
+
+  const Expression& left() const { return *operands.left; }
+  const Expression& right() const { return *operands.right; }
+  std::unique_ptr<Expression>* firstOperandSlot() override { return &operands.left; }
+  std::unique_ptr<Expression>* secondOperandSlot() override { return &operands.right; }
 
  private:
   Operands operands;
@@ -51,9 +59,16 @@ class Minus : public Expression {
     return Operands::split(arguments, context, "minus");
   }
   Minus(std::unique_ptr<Expression> first, const Arguments& arguments, ParseContext& context)
-      : operands(std::move(first), arguments, context) {}
+      : Expression(arguments.call), operands(std::move(first), arguments, context) {}
+  ExpressionKind kind() const override { return ExpressionKind::Minus; }
+  void accept(ExpressionVisitor& visitor) const override { visitor.visit(*this); }
   const Expression* firstOperand() const override { return operands.left.get(); }
-  Relation apply(Relation&& first) const override;
+  Relation apply(Relation&& first, EvaluationContext& context) const override;
+
+  const Expression& left() const { return *operands.left; }
+  const Expression& right() const { return *operands.right; }
+  std::unique_ptr<Expression>* firstOperandSlot() override { return &operands.left; }
+  std::unique_ptr<Expression>* secondOperandSlot() override { return &operands.right; }
 
  private:
   Operands operands;

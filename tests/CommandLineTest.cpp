@@ -209,14 +209,15 @@ TEST_F(CommandLine, ExplainShowsEachNodeWithItsRowsAndWritesNoFile) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(filesInFolder(), 1u);
-  // One line a node, root first, indented by depth, its operands elided,
-  // with columns and counts.
+  // One line a node of the tree that runs, root first, indented by depth,
+  // its operands elided, with columns and counts: the select over the
+  // product runs as a join of R and S.
   const std::vector<std::pair<std::string, std::string>> nodes{
       {"project(\u2026, b)", "(b char(5))  2 rows"},
-      {"  select(\u2026, EQ(a, c))", "(a int, b char(5), c int)  2 rows  [kept 2 of 6]"},
-      {"    product(\u2026, \u2026)", "(a int, b char(5), c int)  6 rows"},
-      {"      R", "(a int, b char(5))  3 rows"},
-      {"      S", "(c int)  2 rows"},
+      {"  select(product(\u2026, \u2026), EQ(a, c))",
+       "(a int, b char(5), c int)  2 rows  [kept 2 of 6 pairs, joined by hashing]"},
+      {"    R", "(a int, b char(5))  3 rows"},
+      {"    S", "(c int)  2 rows"},
   };
   const std::string lines = "\n" + outcome.out;
   std::size_t at = 0;
@@ -228,7 +229,7 @@ TEST_F(CommandLine, ExplainShowsEachNodeWithItsRowsAndWritesNoFile) {
         << lines.substr(at, end - at);
   }
   // Each node's first rows, the result last.
-  EXPECT_NE(outcome.out.find("        a | b | c\n        --+---+--\n        1 | x | 1\n"),
+  EXPECT_NE(outcome.out.find("      a | b | c\n      --+---+--\n      1 | x | 1\n"),
             std::string::npos)
       << outcome.out;
   EXPECT_TRUE(outcome.out.ends_with("result: 2 rows\n  b\n  -\n  x\n  z\n")) << outcome.out;
@@ -268,7 +269,7 @@ TEST_F(CommandLine, ExplainWithAResultWritesItAndRowsLimitTheTables) {
   EXPECT_EQ(outcome.out.find(" | "), std::string::npos) << outcome.out;
   EXPECT_TRUE(outcome.out.ends_with("result: 2 rows\n")) << outcome.out;
   const Outcome one = runRaeval(folder, "--explain --rows 1 db");
-  EXPECT_NE(one.out.find("(5 more rows)"), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("(2 more rows)"), std::string::npos) << one.out;
 }
 
 // A fatal error while evaluating shows the nodes evaluated before it and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -258,6 +259,44 @@ Relation Relation::product(const Relation& a, const Relation& b) {
       },
       a.rows, b.rows);
   result.rows = std::move(cells);
+  return result;
+}
+
+Relation Relation::pairs(const Relation& a, const Relation& b,
+                         const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs) {
+  Relation result;
+  result.columns = a.columns;
+  result.columns.insert(result.columns.end(), b.columns.begin(), b.columns.end());
+  const std::size_t layoutsOfB = result.adoptPairedLayouts(a, b);
+  const std::size_t slotsOfA = a.slotCount();
+  Cells cells{slotsOfA + b.slotCount(), {}, {}};
+  cells.lines.reserve(pairs.size() * cells.width);
+  if (result.storesLayouts()) {
+    cells.layouts.reserve(pairs.size());
+  }
+  std::visit(
+      [&](const auto& first, const auto& second) {
+        for (const auto& [i, j] : pairs) {
+          if (result.storesLayouts()) {
+            cells.layouts.push_back(
+                static_cast<std::uint32_t>(first.layoutOf(i) * layoutsOfB + second.layoutOf(j)));
+          }
+          for (std::size_t slot = 0; slot < slotsOfA; ++slot) {
+            cells.lines.push_back(first.lineOf(i, slot));
+          }
+          for (std::size_t slot = 0; slot < second.slots(); ++slot) {
+            cells.lines.push_back(second.lineOf(j, slot));
+          }
+        }
+      },
+      a.rows, b.rows);
+  result.rows = std::move(cells);
+  if (result.storesLayouts()) {
+    // Only the layouts of the pairs kept stay, as keepRows keeps them.
+    std::vector<std::uint32_t> every(pairs.size());
+    std::iota(every.begin(), every.end(), 0);
+    result.keepRows(std::move(every));
+  }
   return result;
 }
 

@@ -212,6 +212,11 @@ class Relation {
   // Every row of `a` with every row of `b`, `a`'s order outermost; `a`'s
   // columns then `b`'s.
   static Relation product(const Relation& a, const Relation& b);
+  // The rows of product(a, b) that `pairs` name, each a row of a and a row
+  // of b, in the order given: what a select over the product keeps, found
+  // without the product's other rows written out.
+  static Relation pairs(const Relation& a, const Relation& b,
+                        const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
 
   // `a`'s rows, then `b`'s read under `a`'s columns: cut to their number, or
   // padded with empty fields.
