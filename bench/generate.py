@@ -32,6 +32,7 @@ class Workload:
     query: str
     relations: list
     sql: str  # a SELECT giving the same rows as the query
+    options: list = field(default_factory=list)  # raeval's, before DATABASE
 
 
 def word(rng):
@@ -170,6 +171,51 @@ def deep(rng, levels):
     return Workload(f"deep-{levels}", query, [relation], f"SELECT * FROM R WHERE {where}")
 
 
+# Joins need the product's row limit raised: it holds whatever the join gives.
+JOIN_OPTIONS = ["--row-limit", "100000000"]
+
+
+def equi_join(rng, n):
+    """Each employee with its department, by a foreign key."""
+    emp = Relation("Emp", [("eid", "int"), ("name", "char(10)"), ("did", "int")])
+    emp.rows = [[str(i), text_column(rng, 10), str(rng.randrange(n))] for i in range(n)]
+    dept = Relation("Dept", [("did", "int"), ("dname", "char(10)"), ("city", "char(8)")])
+    dept.rows = [[str(i), text_column(rng, 10), word(rng)] for i in range(n)]
+    rng.shuffle(dept.rows)
+    return Workload(f"equi-join-{n}",
+                    "select(product(Emp, rename(Dept, D(did2, dname, city))), EQ(did, did2))",
+                    [emp, dept], "SELECT * FROM Emp e, Dept d WHERE e.did = d.did", JOIN_OPTIONS)
+
+
+def three_way_join(rng, n):
+    """The sailors who reserved a red boat: a join of a join."""
+    sailors = Relation("Sailors", [("sid", "int"), ("sname", "char(10)"), ("rating", "int")])
+    sailors.rows = [[str(i), text_column(rng, 10), str(rng.randrange(11))] for i in range(n)]
+    reserves = Relation("Reserves", [("sid", "int"), ("bid", "int"), ("day", "char(10)")])
+    reserves.rows = [[str(rng.randrange(n)), str(rng.randrange(n)), f"2026-{rng.randrange(1, 13):02d}"]
+                     for _ in range(n)]
+    boats = Relation("Boats", [("bid", "int"), ("bname", "char(10)"), ("color", "char(8)")])
+    boats.rows = [[str(i), text_column(rng, 10), rng.choice(["red", "green", "blue", "white"])]
+                  for i in range(n)]
+    query = ("project(select(product(select(product(Sailors, rename(Reserves, R(rsid, rbid, day))), "
+             "EQ(sid, rsid)), rename(Boats, B(bid2, bname, color))), AND(EQ(rbid, bid2), "
+             "EQ(color, red))), sname)")
+    sql = ("SELECT DISTINCT s.sname FROM Sailors s, Reserves r, Boats b "
+           "WHERE s.sid = r.sid AND r.bid = b.bid AND b.color = 'red'")
+    return Workload(f"three-way-join-{n}", query, [sailors, reserves, boats], sql, JOIN_OPTIONS)
+
+
+def self_join(rng, n):
+    """The pairs of rows that agree in a column of a hundred values."""
+    relation = Relation("R", [("a", "int"), ("b", "int"), ("c", "char(8)")])
+    relation.rows = [[str(i), str(rng.randrange(100)), word(rng)] for i in range(n)]
+    rows = n * n // 100
+    return Workload(f"self-join-{n}",
+                    "select(product(R, rename(R, S(a2, b2, c2))), EQ(b, b2))", [relation],
+                    "SELECT * FROM R r, R s WHERE r.b = s.b",
+                    ["--row-limit", str(max(n * n, 2 * rows))])
+
+
 def sql_type(kind):
     return "INTEGER" if kind == "int" else "TEXT"
 
@@ -192,10 +238,14 @@ def write(workload, folder):
     script += [".output sqlite.csv", workload.sql + ";"]
     with open(os.path.join(folder, "query.sql"), "w") as out:
         out.write("\n".join(script) + "\n")
+    with open(os.path.join(folder, "options"), "w") as out:
+        out.write(" ".join(workload.options))
 
 
 MAKERS = [load_and_copy, project, union, minus, product, select, wide,
           lambda rng: deep(rng, 400), lambda rng: deep(rng, 1000)]
+MAKERS += [lambda rng, n=n, make=make: make(rng, n)
+           for make in (equi_join, three_way_join, self_join) for n in (1000, 10000)]
 
 FILLER_LINE = "1234567,abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123\n"
 

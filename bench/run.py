@@ -62,6 +62,10 @@ TARGETS = {
     "wide": (3.2, 0.15, 700),
     "deep-400": (1.5, 0.5, 150),
     "deep-1000": (1.5, 0.5, 150),
+    # At most as slow as sqlite3, loading included; memory is checked apart.
+    "equi-join-10000": (None, 1.0, None),
+    "three-way-join-10000": (None, 1.0, None),
+    "self-join-10000": (None, 1.0, None),
 }
 
 
@@ -128,13 +132,19 @@ SCALE_TARGETS = {"bare-1GB": 1.5, "load-20MB": 1.5}
 SAME_PASS = ("names-50", "names-1", 1.2)
 
 
-def missed_targets(name, to_cat, to_sqlite, faults):
+# Joins whose peak memory is at most twice sqlite3's.
+MEMORY_TO_SQLITE = {"equi-join-10000": 2.0, "three-way-join-10000": 2.0}
+
+
+def missed_targets(name, to_cat, to_sqlite, faults, memory_to_sqlite):
     if name not in TARGETS:
         return "-"
     cat_limit, sqlite_limit, fault_limit = TARGETS[name]
     missed = [f"{label} > {limit}" for label, value, limit in
               (("/cat", to_cat, cat_limit), ("/sqlite3", to_sqlite, sqlite_limit),
-               ("faults", faults, fault_limit)) if value > limit]
+               ("faults", faults, fault_limit),
+               ("MiB/sqlite3", memory_to_sqlite, MEMORY_TO_SQLITE.get(name)))
+              if limit is not None and value > limit]
     return ", ".join(missed) or "met"
 
 
@@ -229,10 +239,13 @@ def main():
             for path in ("raeval.out", "cat.out"):
                 os.remove(os.path.join(folder, path))
             continue
+        with open(os.path.join(folder, "options")) as f:
+            flags = f.read().split()
         raeval_time, sqlite_time, cat_time = timed(
-            [f"{raeval} database.db raeval.out", "sqlite3 :memory: < query.sql",
+            [f"{raeval} {' '.join(flags)} database.db raeval.out", "sqlite3 :memory: < query.sql",
              "cat database.db > cat.out"], folder, options.runs)
-        raeval_peak, raeval_faults = resources([raeval, "database.db", "raeval.out"], folder)
+        raeval_peak, raeval_faults = resources([raeval, *flags, "database.db", "raeval.out"],
+                                               folder)
         _, cat_faults = resources(["cat", "database.db"], folder,
                                   stdout_path=os.path.join(folder, "cat.out"))
         sqlite_peak, _ = resources(["sqlite3", ":memory:"], folder,
@@ -245,7 +258,8 @@ def main():
               f"| {cat_time * 1000:.1f} | {to_sqlite:.3f} | {to_cat:.2f} | {raeval_faults} "
               f"| {cat_faults} | {raeval_peak / MIB:.1f} | {limit / MIB:.1f} "
               f"| {sqlite_peak / MIB:.1f} | {'same' if same else 'DIFFERENT'} "
-              f"| {missed_targets(name, to_cat, to_sqlite, raeval_faults)} |", flush=True)
+              f"| {missed_targets(name, to_cat, to_sqlite, raeval_faults, raeval_peak / sqlite_peak)}"
+              " |", flush=True)
     for name, (seconds, shrinking, rows) in diffs.items():
         met = "met" if seconds <= DIFF_TARGET else f"> {DIFF_TARGET} s"
         print(f"\n{name}: {seconds * 1000:.0f} ms; {shrinking}; "

@@ -44,13 +44,11 @@ std::optional<JoinKey> joinKeyOf(const Condition& condition, std::size_t firstCo
   return JoinKey{ofFirst, ofSecond - firstColumns};
 }
 
-using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
-
-// The pairs of a row of `first` and a row of `second` whose fields of the
-// key's columns are the same text, in the product's order: `second`'s
-// texts hashed into chains that keep its rows in order, `first`'s rows
-// probing them in order.
-Pairs matchingPairs(const Relation& first, const Relation& second, const JoinKey& key) {
+// The rows of the product of `first` and `second` whose fields of the key's
+// columns are the same text, in the product's order: `second`'s texts
+// hashed into chains that keep its rows in order, `first`'s rows probing
+// them in order.
+Relation matchingPairs(const Relation& first, const Relation& second, const JoinKey& key) {
   constexpr std::uint32_t NONE = static_cast<std::uint32_t>(-1);
   const Relation::ColumnFields firstFields(first, key.first);
   const Relation::ColumnFields secondFields(second, key.second);
@@ -73,21 +71,29 @@ Pairs matchingPairs(const Relation& first, const Relation& second, const JoinKey
     next[row] = chain;
     chain = static_cast<std::uint32_t>(row);
   }
-  Pairs pairs;
-  for (std::size_t row = 0; row < first.getN(); ++row) {
-    if (row % ROWS_BETWEEN_LOOKS == 0) {
-      stopIfInterrupted();
-    }
-    const std::string_view text = firstFields[row];
-    const std::size_t hashed = hash(text);
-    for (std::uint32_t other = chainOf[hashed & (buckets - 1)]; other != NONE;
-         other = next[other]) {
-      if (hashes[other] == hashed && secondFields[other] == text) {
-        pairs.emplace_back(static_cast<std::uint32_t>(row), other);
+  // Each row of `first` with its partners, in order.
+  const auto probe = [&](const auto& partner) {
+    for (std::size_t row = 0; row < first.getN(); ++row) {
+      if (row % ROWS_BETWEEN_LOOKS == 0) {
+        stopIfInterrupted();
+      }
+      const std::string_view text = firstFields[row];
+      const std::size_t hashed = hash(text);
+      for (std::uint32_t other = chainOf[hashed & (buckets - 1)]; other != NONE;
+           other = next[other]) {
+        if (hashes[other] == hashed && secondFields[other] == text) {
+          partner(static_cast<std::uint32_t>(row), other);
+        }
       }
     }
-  }
-  return pairs;
+  };
+  // Counted first, so that the pairs are written where they stay: grown by
+  // doubling, they would take up to three times their room at once.
+  std::size_t count = 0;
+  probe([&](std::uint32_t, std::uint32_t) { ++count; });
+  Relation::Pairs pairs(first, second, count);
+  probe([&](std::uint32_t row, std::uint32_t other) { pairs.add(row, other); });
+  return std::move(pairs).done();
 }
 
 }  // namespace
@@ -107,17 +113,28 @@ Relation HashJoin::apply(Relation&& first, EvaluationContext& context) const {
   columns.insert(columns.end(), second.getColumns().begin(), second.getColumns().end());
   cond->prepare(columns, warnings);
   const std::optional<JoinKey> key = joinKeyOf(*cond, first.getM());
-  Relation tested = key ? Relation::pairs(first, second, matchingPairs(first, second, *key))
-                        : Relation::product(first, second);
-  std::vector<std::uint32_t> kept = cond->rowsWhere(tested);
+  Relation tested = key ? matchingPairs(first, second, *key) : Relation::product(first, second);
+  // The pairs of an EQ alone are the rows kept: testing it again tells
+  // nothing, as an EQ of two columns reviews nothing.
+  const bool keyAlone = key && dynamic_cast<const CondIdentity*>(cond.get()) != nullptr;
+  std::optional<std::vector<std::uint32_t>> kept;
+  if (!keyAlone) {
+    kept = cond->rowsWhere(tested);
+  }
   // Review reads the product a select would have tested, where it reads any.
-  cond->review(key && cond->reviewReadsRows() ? Relation::product(first, second) : tested,
-               warnings);
-  context.note("kept " + std::to_string(kept.size()) + " of " +
+  if (key && cond->reviewReadsRows()) {
+    cond->review(Relation::product(first, second), warnings);
+  } else {
+    cond->review(tested, warnings);
+  }
+  const std::size_t keptRows = kept ? kept->size() : tested.getN();
+  context.note("kept " + std::to_string(keptRows) + " of " +
                counted(first.getN() * second.getN(), "pair") +
                (key ? ", joined by hashing"
                     : ", each tested: no EQ of a column of each operand is tested first"));
-  tested.keepRows(std::move(kept));
+  if (kept) {
+    tested.keepRows(*std::move(kept));
+  }
   tested.setName("");
   return tested;
 }

@@ -262,42 +262,45 @@ Relation Relation::product(const Relation& a, const Relation& b) {
   return result;
 }
 
-Relation Relation::pairs(const Relation& a, const Relation& b,
-                         const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs) {
-  Relation result;
+Relation::Pairs::Pairs(const Relation& a, const Relation& b, std::size_t count)
+    : a(a), b(b), layoutsOfB(0), slotsOfA(a.slotCount()), cells{0, {}, {}} {
   result.columns = a.columns;
   result.columns.insert(result.columns.end(), b.columns.begin(), b.columns.end());
-  const std::size_t layoutsOfB = result.adoptPairedLayouts(a, b);
-  const std::size_t slotsOfA = a.slotCount();
-  Cells cells{slotsOfA + b.slotCount(), {}, {}};
-  cells.lines.reserve(pairs.size() * cells.width);
+  layoutsOfB = result.adoptPairedLayouts(a, b);
+  cells.width = slotsOfA + b.slotCount();
+  cells.lines.reserve(count * cells.width);
   if (result.storesLayouts()) {
-    cells.layouts.reserve(pairs.size());
+    cells.layouts.reserve(count);
   }
+}
+
+void Relation::Pairs::add(std::uint32_t rowOfA, std::uint32_t rowOfB) {
   std::visit(
       [&](const auto& first, const auto& second) {
-        for (const auto& [i, j] : pairs) {
-          if (result.storesLayouts()) {
-            cells.layouts.push_back(
-                static_cast<std::uint32_t>(first.layoutOf(i) * layoutsOfB + second.layoutOf(j)));
-          }
-          for (std::size_t slot = 0; slot < slotsOfA; ++slot) {
-            cells.lines.push_back(first.lineOf(i, slot));
-          }
-          for (std::size_t slot = 0; slot < second.slots(); ++slot) {
-            cells.lines.push_back(second.lineOf(j, slot));
-          }
+        if (result.storesLayouts()) {
+          cells.layouts.push_back(static_cast<std::uint32_t>(first.layoutOf(rowOfA) * layoutsOfB +
+                                                             second.layoutOf(rowOfB)));
+        }
+        for (std::size_t slot = 0; slot < slotsOfA; ++slot) {
+          cells.lines.push_back(first.lineOf(rowOfA, slot));
+        }
+        for (std::size_t slot = 0; slot < second.slots(); ++slot) {
+          cells.lines.push_back(second.lineOf(rowOfB, slot));
         }
       },
       a.rows, b.rows);
+}
+
+Relation Relation::Pairs::done() && {
+  const std::size_t count = cells.rows();
   result.rows = std::move(cells);
   if (result.storesLayouts()) {
     // Only the layouts of the pairs kept stay, as keepRows keeps them.
-    std::vector<std::uint32_t> every(pairs.size());
+    std::vector<std::uint32_t> every(count);
     std::iota(every.begin(), every.end(), 0);
     result.keepRows(std::move(every));
   }
-  return result;
+  return std::move(result);
 }
 
 Relation Relation::concatenate(Relation a, Relation b) {

@@ -212,11 +212,8 @@ class Relation {
   // Every row of `a` with every row of `b`, `a`'s order outermost; `a`'s
   // columns then `b`'s.
   static Relation product(const Relation& a, const Relation& b);
-  // The rows of product(a, b) that `pairs` name, each a row of a and a row
-  // of b, in the order given: what a select over the product keeps, found
-  // without the product's other rows written out.
-  static Relation pairs(const Relation& a, const Relation& b,
-                        const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
+  // Rows of product(a, b) written one by one (see below).
+  class Pairs;
 
   // `a`'s rows, then `b`'s read under `a`'s columns: cut to their number, or
   // padded with empty fields.
@@ -336,6 +333,24 @@ class Relation {
   std::vector<std::shared_ptr<const Block>> blocks;
   std::vector<Layout> layouts;
   RowForm rows = Cells{};  // which lines each row is made of
+};
+
+// Rows of product(a, b), each a row of a and a row of b, written one by one
+// in the order given: what a join keeps, without the product's other rows
+// written out. `a` and `b` must outlive it; room is made for `count` pairs.
+class Relation::Pairs {
+ public:
+  Pairs(const Relation& a, const Relation& b, std::size_t count);
+  void add(std::uint32_t rowOfA, std::uint32_t rowOfB);
+  Relation done() &&;
+
+ private:
+  const Relation& a;
+  const Relation& b;
+  Relation result;
+  std::size_t layoutsOfB;
+  std::size_t slotsOfA;
+  Cells cells;
 };
 
 }  // namespace raeval
