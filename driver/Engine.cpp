@@ -7,7 +7,6 @@
 #include "driver/EvaluationContext.h"
 #include "driver/Printer.h"
 #include "store/files/Database.h"
-#include "store/files/Files.h"
 #include "store/messages/Error.h"
 #include "store/table/Text.h"
 
@@ -96,13 +95,6 @@ std::vector<std::string> Engine::loadText(std::string text, Warnings& warnings, 
   auto kept = std::make_shared<const std::string>(std::move(text));
   TextSource source(*kept, kept);
   return loadFrom(source, warnings, limits);
-}
-
-std::vector<std::string> Engine::loadFile(const std::string& path, Warnings& warnings,
-                                          Limits limits) {
-  // Read whole rather than mapped: what the engine holds must not change
-  // when the file is edited after loading.
-  return loadText(readFile(path), warnings, limits);
 }
 
 void Engine::hold(std::string name, Relation relation) {

@@ -78,9 +78,6 @@ class Engine {
   // Error when a block passes `limits` or its header line is malformed;
   // warnings about the data lines go to `warnings`.
   std::vector<std::string> loadText(std::string text, Warnings& warnings, Limits limits = {});
-  // The same for the database file at `path`, read where it lies.
-  std::vector<std::string> loadFile(const std::string& path, Warnings& warnings,
-                                    Limits limits = {});
 
   // Holds `relation` as `name`, replacing any relation of that name.
   void hold(std::string name, Relation relation);

@@ -2,6 +2,7 @@
 // of the program over the same database gives.
 
 #include "driver/Engine.h"
+#include "store/files/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ TEST(Engine, HoldsWhatItLoadedWhateverBecomesOfTheFileAndItself) {
   {
     Engine engine;
     Warnings warnings;
-    engine.loadFile(path, warnings);
+    engine.loadText(readFile(path), warnings);
     std::ofstream(path) << "Sailors(sid int)\n1\n";
     result = engine.evaluate("project(Sailors, sname)").result;
   }

@@ -297,7 +297,7 @@ Page::Ran Page::runStatements(const std::vector<StatementReader::Statement>& sta
       }
     };
   };
-  Session session(into(&Step::out, ran.out), into(&Step::err, ran.err), options);
+  Session session(into(&Step::out, ran.out), into(&Step::err, ran.err), options, nullptr);
   session.refuseFiles(
       "the page has no files: open a database with \"Open file...\", and save it or a result "
       "with the buttons that download them");

@@ -9,7 +9,6 @@
 #include "driver/Create.h"
 #include "driver/Identity.h"
 #include "store/files/DataLines.h"
-#include "store/files/Files.h"
 #include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
 #include "store/table/Text.h"
@@ -43,8 +42,8 @@ bool isRelationName(std::string_view name) {
 
 }  // namespace
 
-Session::Session(Sink out, Sink err, Options options)
-    : out(std::move(out)), err(std::move(err)), options(std::move(options)) {
+Session::Session(Sink out, Sink err, Options options, FileAccess* files)
+    : out(std::move(out)), err(std::move(err)), options(std::move(options)), files(files) {
 }
 
 std::vector<StatementReader::Statement> StatementReader::add(std::string_view line) {
@@ -91,7 +90,10 @@ std::optional<StatementReader::Statement> StatementReader::take(bool whole) {
 }
 
 void Session::read(const std::string& path) {
-  std::string text = readFile(path);
+  if (files == nullptr) {
+    throw Error(noFiles);
+  }
+  std::string text = files->read(path, "database file");
   // A database's line 1 is a query or a relation's header line; a named
   // step or a command there is a script's.
   const std::string_view first = std::string_view(text).substr(0, text.find('\n'));
@@ -312,8 +314,8 @@ bool Session::command(std::string_view name, std::string_view argument, RunView*
     return true;
   }
   const bool usesFiles = name == "save" || name == "save!" || name == "read";
-  if (usesFiles && noFiles) {
-    err("raeval: error: " + *noFiles + "\n");
+  if (usesFiles && files == nullptr) {
+    err("raeval: error: " + noFiles + "\n");
     return false;
   }
   if (usesFiles && argument.empty()) {
@@ -389,7 +391,7 @@ bool Session::explain(std::string_view text, RunView* view) {
 bool Session::save(const std::string& path, bool overDatabase) {
   // As the program refuses a result file that is its database file.
   for (const std::string& database : databases) {
-    if (!overDatabase && sameFile(database, path)) {
+    if (!overDatabase && files->same(database, path)) {
       err("raeval: error: " + quote(path) + " is the database file " + quote(database) +
           " the session read: \\save! " + path + " writes over it\n");
       return false;
@@ -403,12 +405,11 @@ bool Session::save(const std::string& path, bool overDatabase) {
         "none\n");
     return false;
   }
-  OutputFile file(path);
-  file.write(*lastQuery + "\n");
+  std::string text = *lastQuery + "\n";
   for (const auto& [name, relation] : engine.relations()) {
-    file.write(relationText(relation, Format::Db) + "\n");
+    text += relationText(relation, Format::Db) + "\n";
   }
-  file.commit();
+  files->write(path, text);
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "driver/Engine.h"
 #include "driver/Run.h"
+#include "store/files/FileAccess.h"
 #include "store/files/Source.h"
 #include "store/files/Writers.h"
 
@@ -53,7 +54,9 @@ class StatementReader {
 // warnings and notes to `err`, as the program prints them.
 class Session {
  public:
-  Session(Sink out, Sink err, Options options);
+  // \read and \save go through `files`; none refuses them (see
+  // refuseFiles).
+  Session(Sink out, Sink err, Options options, FileAccess* files);
 
   // Holds the relations of the database file at `path`, noting each that
   // replaces one held. An Error when the file cannot be read.
@@ -72,8 +75,8 @@ class Session {
   // The NAME of NAME = QUERY; empty for another kind of statement.
   static std::string_view nameOf(std::string_view statement);
 
-  // Refuses the commands that read or write files (\\read, \\save), saying
-  // `why`: for a front end that has none.
+  // Why the commands that read or write files (\\read, \\save) are
+  // refused in a session of no files: for a front end that has none.
   void refuseFiles(std::string why) { noFiles = std::move(why); }
 
   // Runs one statement: a query, NAME = QUERY, or a command (\d, \explain,
@@ -115,7 +118,8 @@ class Session {
   std::optional<std::string> lastQuery;  // of the last statement that succeeded
   std::vector<std::string> evaluated;    // the queries with a rename that succeeded
   std::vector<std::string> databases;    // the paths read, which \save keeps from
-  std::optional<std::string> noFiles;    // why \read and \save are refused, if they are
+  FileAccess* files;                     // none: \read and \save are refused
+  std::string noFiles = "this session reads and writes no files";  // why
   bool quit = false;
 };
 

@@ -13,6 +13,7 @@
 #include "driver/Arguments.h"
 #include "driver/shell/LineInput.h"
 #include "driver/shell/Session.h"
+#include "store/files/Files.h"
 #include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
 #include "store/table/Interruption.h"
@@ -110,7 +111,8 @@ int shellCommand(const std::vector<std::string_view>& arguments, const Sink& out
   }
   // A database that cannot be read is an error before the session starts.
   return runSubcommand(SHELL_USAGE, problem, line.has("--help"), out, err, 1, [&] {
-    Session session(out, err, options);
+    SystemFiles files;
+    Session session(out, err, options, &files);
     for (const std::string_view path : line.operands()) {
       session.read(std::string(path));
     }

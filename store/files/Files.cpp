@@ -405,4 +405,18 @@ void handleSignals() {
   sigaction(SIGBUS, &busError, nullptr);
 }
 
+std::string SystemFiles::read(const std::string& path, std::string_view what) {
+  return readFile(path, what);
+}
+
+bool SystemFiles::same(const std::string& first, const std::string& second) {
+  return sameFile(first, second);
+}
+
+void SystemFiles::write(const std::string& path, std::string_view text) {
+  OutputFile file(path);
+  file.write(text);
+  file.commit();
+}
+
 }  // namespace raeval

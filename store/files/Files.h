@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/files/FileAccess.h"
 #include "store/files/Source.h"
 
 namespace raeval {
@@ -48,6 +49,15 @@ class FileSource : public Source {
   std::string whole;  // the content of a file that cannot be read by position
   bool seekable = true;
   struct stat opened = {};  // the file as it was when opened
+};
+
+// The machine's files, as the program and its subcommands give them to
+// the engine.
+class SystemFiles : public FileAccess {
+ public:
+  std::string read(const std::string& path, std::string_view what) override;
+  bool same(const std::string& first, const std::string& second) override;
+  void write(const std::string& path, std::string_view text) override;
 };
 
 // The whole text of the file at `path`, read now, so that editing the file

@@ -1,6 +1,6 @@
 #include "store/table/Interruption.h"
 
-#include <csignal>
+#include <atomic>
 
 #include "store/messages/Error.h"
 
@@ -8,25 +8,26 @@ namespace raeval {
 
 namespace {
 
-volatile std::sig_atomic_t interruptionAsked = 0;
+// Lock-free, so that a signal handler may set it.
+std::atomic<bool> interruptionAsked = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 }  // namespace
 
 void requestInterruption() {
-  interruptionAsked = 1;
+  interruptionAsked.store(true, std::memory_order_relaxed);
 }
 
 void clearInterruption() {
-  interruptionAsked = 0;
+  interruptionAsked.store(false, std::memory_order_relaxed);
 }
 
 bool interruptionRequested() {
-  return interruptionAsked != 0;
+  return interruptionAsked.load(std::memory_order_relaxed);
 }
 
 void stopIfInterrupted() {
-  if (interruptionAsked != 0) {
-    interruptionAsked = 0;
+  if (interruptionAsked.exchange(false, std::memory_order_relaxed)) {
     throw Error("interrupted");
   }
 }
