@@ -49,7 +49,7 @@ constexpr std::array<Operator, 6> operators{{
 }};
 
 // Operators that other query languages have and this one writes with the
-// six; the README shows how.
+// six; the manual shows how (doc/language.md).
 constexpr std::array<std::string_view, 3> derivedOperators{"join", "intersect", "divide"};
 
 bool isWordCharacter(char c) {
@@ -104,8 +104,8 @@ Error unknownOperator(std::string_view text, const ParseContext::Call& call,
   message += "the operators are " + operatorList();
   for (const std::string_view derived : derivedOperators) {
     if (equalIgnoringCase(derived, call.head)) {
-      message += "; the README shows how to write " + std::string(derived) +
-                 " with them (\"Join, intersection and division\")";
+      message += "; the manual shows how to write " + std::string(derived) +
+                 " with them (doc/language.md, \"Join, intersection and division\")";
     }
   }
   return Error(message, call.head);

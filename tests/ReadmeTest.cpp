@@ -1,13 +1,13 @@
-// The shell sessions of README.md show exactly what their commands print. A
-// new user copies them first, and output that has moved on since they were
-// written reads as a bug. Each ```text block that holds "$ " lines is a
-// session: every "$ command" line is run, in order, by `sh -c` in a fresh
-// copy of the examples (as examples/) with `raeval` the program just built,
-// and its standard output and error together must be the lines shown under
-// it, up to the next command or the end of the block.
+// The shell sessions of README.md and of the manual's pages in doc/ show
+// exactly what their commands print. A new user copies them first, and
+// output that has moved on since they were written reads as a bug. Each ```text block that holds "$
+// " lines is a session: every "$ command" line is run, in order, by `sh -c` in a fresh copy of the
+// examples (as examples/) with `raeval` the program just built, and its standard output and error
+// together must be the lines shown under it, up to the next command or the end of the block.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -146,12 +146,25 @@ TEST(Readme, BlocksThatCannotBeCheckedAreReported) {
   }
 }
 
-TEST(Readme, SessionsShowWhatTheCommandsPrint) {
-  const Sessions found = sessionsOf(readAll(RAEVAL_README));
-  for (const std::string& problem : found.problems) {
-    ADD_FAILURE() << "README.md, " << problem;
+// The README, then each page of the manual, in the order of their names.
+std::vector<std::filesystem::path> manualPages() {
+  std::vector<std::filesystem::path> pages;
+  for (const auto& entry : std::filesystem::directory_iterator(RAEVAL_DOC_DIR)) {
+    if (entry.path().extension() == ".md") {
+      pages.push_back(entry.path());
+    }
   }
-  ASSERT_FALSE(found.sessions.empty()) << "README.md shows no shell session";
+  std::sort(pages.begin(), pages.end());
+  pages.insert(pages.begin(), RAEVAL_README);
+  return pages;
+}
+
+// Runs the sessions of the page at `path`, named `name` in failures.
+void checkSessions(const std::filesystem::path& path, const std::string& name) {
+  const Sessions found = sessionsOf(readAll(path));
+  for (const std::string& problem : found.problems) {
+    ADD_FAILURE() << name << ", " << problem;
+  }
   const std::string programFolder = std::filesystem::path(RAEVAL_BINARY).parent_path().string();
   for (const Session& session : found.sessions) {
     // Each session starts afresh, as a reader trying it would; the captured
@@ -168,13 +181,22 @@ TEST(Readme, SessionsShowWhatTheCommandsPrint) {
       const int raw = std::system(shell.c_str());
       const std::string actual = readAll(printed);
       if (actual != command.shown) {
-        ADD_FAILURE() << "README.md:" << command.line << ": $ " << command.text
-                      << "\n--- shown:\n"
+        ADD_FAILURE() << name << ":" << command.line << ": $ " << command.text << "\n--- shown:\n"
                       << command.shown << "--- printed (exit status "
                       << (WIFEXITED(raw) ? WEXITSTATUS(raw) : -1) << "):\n"
                       << actual << "---";
       }
     }
+  }
+}
+
+TEST(Readme, SessionsShowWhatTheCommandsPrint) {
+  ASSERT_FALSE(sessionsOf(readAll(RAEVAL_README)).sessions.empty())
+      << "README.md shows no shell session";
+  for (const std::filesystem::path& page : manualPages()) {
+    const std::string name =
+        page == RAEVAL_README ? "README.md" : "doc/" + page.filename().string();
+    checkSessions(page, name);
   }
 }
 

@@ -71,9 +71,9 @@ TEST(Syntax, MistakesAreErrorsAtTheirPlace) {
       {"selct(Sailors, EQ(sid, 22))", "unknown operator \"selct\"; did you mean \"select\"?", 0},
       {"join(Sailors, Reserves)",
        "unknown operator \"join\"; the operators are union, minus, product, project, rename and "
-       "select; the README shows how to write join",
+       "select; the manual shows how to write join with them (doc/language.md",
        0},
-      {"intersect(Sailors, Sailors)", "the README shows how to write intersect", 0},
+      {"intersect(Sailors, Sailors)", "the manual shows how to write intersect", 0},
       {"union(Sailors, frobnicate(Boats))",
        "unknown operator \"frobnicate\"; the operators are union, minus", 15},
       {"(Sailors)", "parentheses around an expression are not part of the query language", 0},
