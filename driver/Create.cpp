@@ -157,7 +157,7 @@ std::unique_ptr<Expression> create(std::string_view text, ParseContext& context)
   // The calls down the chain of first operands, outermost first; each is
   // checked before the next, in the order a recursive reading would. Their
   // nodes are then made from the innermost out, so that a deep query costs
-  // 48 bytes a level here rather than about 270 of stack: fresh pages, at 11
+  // 40 bytes a level here rather than about 270 of stack: fresh pages, at 11
   // to 15 us each. A level keeps what its operator reads besides its
   // operand, so that no call is taken apart twice; the rest of its
   // arguments follows from the call's text and the level below.
@@ -165,10 +165,12 @@ std::unique_ptr<Expression> create(std::string_view text, ParseContext& context)
     const Operator* op;
     std::string_view call;  // trimmed, from the operator's name to its ")"
     std::string_view rest;  // the arguments after the first operand
-    // What the selects above compare, for a product and its second operand.
-    const ParseContext::ComparedAbove* above;
   };
   std::vector<Level> levels;
+  // What the selects above each product compare, outermost product first:
+  // for the product and its second operand. Apart from the levels, which
+  // a deep query has thousands of, and products few.
+  std::vector<const ParseContext::ComparedAbove*> aboveProducts;
   ParseContext::Nesting nesting = context.nestExpressions();
   // A second operand of a product is under what is above the product.
   const ParseContext::ComparedAbove* above = context.comparedAbove();
@@ -176,8 +178,10 @@ std::unique_ptr<Expression> create(std::string_view text, ParseContext& context)
     nesting.enter(text);
     const Arguments arguments = match->first->split(match->second, context);
     const std::string_view word = match->first->word;
-    levels.push_back({match->first, text, arguments.rest, word == "product" ? above : nullptr});
-    if (word == "select") {
+    levels.push_back({match->first, text, arguments.rest});
+    if (word == "product") {
+      aboveProducts.push_back(above);
+    } else if (word == "select") {
       above = context.noteSelect(arguments.rest, above);
     } else if (word == "rename") {
       above = context.noteRename();
@@ -200,7 +204,11 @@ std::unique_ptr<Expression> create(std::string_view text, ParseContext& context)
     }
     const Arguments arguments{call.substr(opening + 1, call.size() - opening - 2), text,
                               level->rest, call};
-    context.setComparedAbove(level->above);
+    const bool isProduct = level->op->word == "product";
+    context.setComparedAbove(isProduct ? aboveProducts.back() : nullptr);
+    if (isProduct) {
+      aboveProducts.pop_back();
+    }
     node = level->op->make(std::move(node), arguments, context);
     text = call;
     // The levels below are made; the operands still to read (the second

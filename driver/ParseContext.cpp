@@ -12,7 +12,12 @@ namespace raeval {
 
 ParseContext::ParseContext(Catalog& catalog, std::string_view queryLine, Limits limits,
                            std::string& output, Warnings& warnings)
-    : catalog(catalog), line(queryLine), limits(limits), output(output), warnings(warnings) {
+    : catalog(catalog),
+      line(queryLine),
+      limits(limits),
+      output(output),
+      warnings(warnings),
+      holdsProduct(queryLine.find("product") != std::string_view::npos) {
   if (line.size() >= std::numeric_limits<Offset>::max()) {
     throw Error("the query line is longer than 4 GiB");
   }
@@ -169,6 +174,10 @@ void ParseContext::Nesting::enter(std::string_view where) {
 
 const ParseContext::ComparedAbove* ParseContext::noteSelect(std::string_view condition,
                                                             const ComparedAbove* next) {
+  // Only a product reads them: a deep query of selects alone keeps none.
+  if (!holdsProduct) {
+    return nullptr;
+  }
   ComparedAbove& noted = selectsAbove.emplace_back(ComparedAbove{{}, next});
   const auto isWordCharacter = [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -198,6 +207,9 @@ const ParseContext::ComparedAbove* ParseContext::noteSelect(std::string_view con
 }
 
 const ParseContext::ComparedAbove* ParseContext::noteRename() {
+  if (!holdsProduct) {
+    return nullptr;
+  }
   return &selectsAbove.emplace_back(ComparedAbove{{}, nullptr, true});
 }
 

@@ -1,7 +1,6 @@
 #include "driver/Rewrite.h"
 
 #include <utility>
-#include <vector>
 
 #include "operators/HashJoin.h"
 #include "operators/Product.h"
@@ -33,17 +32,15 @@ void joinSelectOfProduct(std::unique_ptr<Expression>& node) {
 
 void rewrite(std::unique_ptr<Expression>& root) {
   // Down the chain of first operands in a loop, as they are evaluated: a
-  // deep query is rewritten without a stack frame a level. Second operands
-  // nest as deep as in the query.
-  std::vector<std::unique_ptr<Expression>*> chain{&root};
-  while (std::unique_ptr<Expression>* below = (*chain.back())->firstOperandSlot()) {
-    chain.push_back(below);
-  }
-  for (auto slot = chain.rbegin(); slot != chain.rend(); ++slot) {
-    if (std::unique_ptr<Expression>* second = (**slot)->secondOperandSlot()) {
+  // deep query is rewritten without a stack frame or an entry a level. A
+  // node is rewritten before its operands, which stay the operands of what
+  // replaces it. Second operands nest as deep as in the query.
+  for (std::unique_ptr<Expression>* slot = &root; slot != nullptr;
+       slot = (*slot)->firstOperandSlot()) {
+    joinSelectOfProduct(*slot);
+    if (std::unique_ptr<Expression>* second = (*slot)->secondOperandSlot()) {
       rewrite(*second);
     }
-    joinSelectOfProduct(**slot);
   }
 }
 
