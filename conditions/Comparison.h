@@ -37,6 +37,8 @@ class Comparison {
   virtual bool reviewReadsRows() const { return false; }
 
   virtual ComparisonKind kind() const = 0;
+  // A copy, for one evaluation (see Condition::clone).
+  virtual std::unique_ptr<Comparison> clone() const = 0;
   // Its keyword, for messages: "EQ", "GTE", ...
   virtual std::string_view keyword() const = 0;
   // Its two terms, in the order written.
@@ -111,6 +113,7 @@ class EQ : public TermComparison {
  protected:
   std::string_view keyword() const override { return "EQ"; }
   ComparisonKind kind() const override { return ComparisonKind::EQ; }
+  std::unique_ptr<Comparison> clone() const override { return std::make_unique<EQ>(*this); }
   bool holds(std::string_view leftText, std::string_view rightText) const override {
     const bool equal = leftText == rightText;
     tested = true;
@@ -137,6 +140,7 @@ class NEQ : public TermComparison {
  protected:
   std::string_view keyword() const override { return "NEQ"; }
   ComparisonKind kind() const override { return ComparisonKind::NEQ; }
+  std::unique_ptr<Comparison> clone() const override { return std::make_unique<NEQ>(*this); }
   bool holds(std::string_view leftText, std::string_view rightText) const override {
     return leftText != rightText;
   }
@@ -217,6 +221,9 @@ class Ordering : public OrderComparison {
   using OrderComparison::OrderComparison;
   std::string_view keyword() const final { return Order::KEYWORD; }
   ComparisonKind kind() const final { return Order::KIND; }
+  std::unique_ptr<Comparison> clone() const final {
+    return std::make_unique<Order>(static_cast<const Order&>(*this));
+  }
   bool holds(std::string_view leftText, std::string_view rightText) const final {
     return Order::holdsFor(order(leftText, rightText));
   }

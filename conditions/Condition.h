@@ -33,6 +33,9 @@ class Condition {
   // is given: a join then makes the product it did not need for the rows.
   virtual bool reviewReadsRows() const = 0;
   virtual void accept(ConditionVisitor& visitor) const = 0;
+  // A copy as parsed, or as it stands: what one evaluation prepares and
+  // tests, so that the tree's own is never changed.
+  virtual std::unique_ptr<Condition> clone() const = 0;
 };
 
 // A comparison as a condition. Without a comparison (its text was not
@@ -41,6 +44,13 @@ class CondIdentity : public Condition {
  public:
   CondIdentity(std::string_view text, ParseContext& context)
       : text(text), comp(compCreate(text, context)) {}
+  CondIdentity(const CondIdentity& other)
+      : Condition(other),
+        text(other.text),
+        comp(other.comp == nullptr ? nullptr : other.comp->clone()) {}
+  std::unique_ptr<Condition> clone() const override {
+    return std::make_unique<CondIdentity>(*this);
+  }
   void accept(ConditionVisitor& visitor) const override { visitor.visit(*this); }
   // The comparison as written, a view into the query line.
   std::string_view getText() const { return text; }
@@ -79,6 +89,9 @@ class AND : public Condition {
   AND(std::string_view arguments, ParseContext& context) {
     condConstructor(arguments, context, "AND", cond1, cond2);
   }
+  AND(const AND& other)
+      : Condition(other), cond1(other.cond1->clone()), cond2(other.cond2->clone()) {}
+  std::unique_ptr<Condition> clone() const override { return std::make_unique<AND>(*this); }
   void accept(ConditionVisitor& visitor) const override { visitor.visit(*this); }
   const Condition& first() const { return *cond1; }
   const Condition& second() const { return *cond2; }
@@ -107,6 +120,9 @@ class OR : public Condition {
   OR(std::string_view arguments, ParseContext& context) {
     condConstructor(arguments, context, "OR", cond1, cond2);
   }
+  OR(const OR& other)
+      : Condition(other), cond1(other.cond1->clone()), cond2(other.cond2->clone()) {}
+  std::unique_ptr<Condition> clone() const override { return std::make_unique<OR>(*this); }
   void accept(ConditionVisitor& visitor) const override { visitor.visit(*this); }
   const Condition& first() const { return *cond1; }
   const Condition& second() const { return *cond2; }
@@ -135,6 +151,8 @@ class OR : public Condition {
 class NOT : public Condition {
  public:
   NOT(std::string_view arguments, ParseContext& context);
+  NOT(const NOT& other) : Condition(other), cond(other.cond->clone()) {}
+  std::unique_ptr<Condition> clone() const override { return std::make_unique<NOT>(*this); }
   void accept(ConditionVisitor& visitor) const override { visitor.visit(*this); }
   const Condition& operand() const { return *cond; }
   void prepare(const Columns& columns, Warnings& warnings) override {

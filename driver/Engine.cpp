@@ -163,7 +163,8 @@ Evaluation Engine::evaluate(std::string_view query, const Options& options, RunV
       },
       Failure::Kind::Query, query);
   if (!evaluation.failure) {
-    EvaluationContext context(traced ? &explanation : nullptr);
+    EvaluationContext context(warnings, options.limits, traced ? &explanation : nullptr,
+                              options.interruption);
     evaluation.failure = failureIn([&] { evaluation.result = root->getRelation(context); },
                                    Failure::Kind::Evaluation, query);
   }

@@ -9,6 +9,7 @@
 namespace raeval {
 
 Relation Expression::getRelation(EvaluationContext& context) const {
+  const InterruptionScope interruption(context.interruptionFlag());
   std::vector<const Expression*> chain;
   for (const Expression* node = this; node != nullptr; node = node->firstOperand()) {
     context.entering(*node);
@@ -24,7 +25,8 @@ Relation Expression::getRelation(EvaluationContext& context) const {
 }
 
 Relation Expression::getRelation() const {
-  EvaluationContext context;
+  Warnings ignored;
+  EvaluationContext context(ignored, Limits{});
   return getRelation(context);
 }
 

@@ -33,7 +33,7 @@ class Expression {
   // frame, of fresh pages at 11 to 15 us each. Only second operands (of
   // union, minus and product) nest calls, as deep as they nest in the query.
   Relation getRelation(EvaluationContext& context) const;
-  // The same, under a context that records nothing.
+  // The same, under the default limits, its warnings dropped.
   Relation getRelation() const;
 
   // The operand evaluated before this node, which apply is given; none for

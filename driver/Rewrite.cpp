@@ -22,10 +22,8 @@ void joinSelectOfProduct(std::unique_ptr<Expression>& node) {
     return;
   }
   std::unique_ptr<Product> product(static_cast<Product*>(operand.release()));
-  Warnings& warnings = select.getWarnings();
   const std::string_view text = select.getText();
-  node = std::make_unique<HashJoin>(text, std::move(product), std::move(select).takeCondition(),
-                                    warnings);
+  node = std::make_unique<HashJoin>(text, std::move(product), std::move(select).takeCondition());
 }
 
 }  // namespace

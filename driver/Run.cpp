@@ -33,8 +33,10 @@ ParsedQuery parseQuery(Catalog& catalog, std::string_view query, Limits limits, 
 Relation evaluateQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
                        Warnings& warnings, Explanation* explanation,
                        const std::function<void()>& gather) {
-  EvaluationContext context(explanation);
-  return parseQuery(catalog, query, limits, output, warnings, gather).root->getRelation(context);
+  std::unique_ptr<Expression> root =
+      parseQuery(catalog, query, limits, output, warnings, gather).root;
+  EvaluationContext context(warnings, limits, explanation);
+  return root->getRelation(context);
 }
 
 std::size_t rowsRecorded(const Options& options, const RunView* view) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -30,6 +31,8 @@ struct Options {
   // header line (see Database::FirstLine).
   std::optional<std::string> query = std::nullopt;
   Limits limits = {};  // of every relation read or computed
+  // What interrupts an evaluation of the shell's (see EvaluationContext).
+  std::atomic<bool>* interruption = nullptr;
 };
 
 // Where a run's result text goes. It is opened only once the query has been

@@ -99,33 +99,33 @@ Relation matchingPairs(const Relation& first, const Relation& second, const Join
 }  // namespace
 
 HashJoin::HashJoin(std::string_view text, std::unique_ptr<Product> product,
-                   std::unique_ptr<Condition> condition, Warnings& warnings)
-    : Expression(text),
-      product(std::move(product)),
-      cond(std::move(condition)),
-      warnings(warnings) {
+                   std::unique_ptr<Condition> condition)
+    : Expression(text), product(std::move(product)), cond(std::move(condition)) {
 }
 
 Relation HashJoin::apply(Relation&& first, EvaluationContext& context) const {
   const Relation second = product->right().getRelation(context);
-  product->check(first, second);
+  product->check(first, second, context);
   Columns columns = first.getColumns();
   columns.insert(columns.end(), second.getColumns().begin(), second.getColumns().end());
-  cond->prepare(columns, warnings);
-  const std::optional<JoinKey> key = joinKeyOf(*cond, first.getM());
+  // A copy of the condition is made ready and tested, as a select tests one.
+  const std::unique_ptr<Condition> tests = cond->clone();
+  Warnings& warnings = context.warnings();
+  tests->prepare(columns, warnings);
+  const std::optional<JoinKey> key = joinKeyOf(*tests, first.getM());
   Relation tested = key ? matchingPairs(first, second, *key) : Relation::product(first, second);
   // The pairs of an EQ alone are the rows kept: testing it again tells
   // nothing, as an EQ of two columns reviews nothing.
-  const bool keyAlone = key && dynamic_cast<const CondIdentity*>(cond.get()) != nullptr;
+  const bool keyAlone = key && dynamic_cast<const CondIdentity*>(tests.get()) != nullptr;
   std::optional<std::vector<std::uint32_t>> kept;
   if (!keyAlone) {
-    kept = cond->rowsWhere(tested);
+    kept = tests->rowsWhere(tested);
   }
   // Review reads the product a select would have tested, where it reads any.
-  if (key && cond->reviewReadsRows()) {
-    cond->review(Relation::product(first, second), warnings);
+  if (key && tests->reviewReadsRows()) {
+    tests->review(Relation::product(first, second), warnings);
   } else {
-    cond->review(tested, warnings);
+    tests->review(tested, warnings);
   }
   const std::size_t keptRows = kept ? kept->size() : tested.getN();
   context.note("kept " + std::to_string(keptRows) + " of " +

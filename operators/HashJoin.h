@@ -23,7 +23,7 @@ class HashJoin : public Expression {
  public:
   // In place of the select of `text` whose operand is `product`.
   HashJoin(std::string_view text, std::unique_ptr<Product> product,
-           std::unique_ptr<Condition> condition, Warnings& warnings);
+           std::unique_ptr<Condition> condition);
   ExpressionKind kind() const override { return ExpressionKind::HashJoin; }
   void accept(ExpressionVisitor& visitor) const override { visitor.visit(*this); }
   const Expression* firstOperand() const override { return &product->left(); }
@@ -38,7 +38,6 @@ class HashJoin : public Expression {
  private:
   std::unique_ptr<Product> product;
   std::unique_ptr<Condition> cond;
-  Warnings& warnings;
 };
 
 }  // namespace raeval

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/EvaluationContext.h"
 #include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
 #include "store/table/Text.h"
@@ -51,7 +52,8 @@ Product::Product(std::unique_ptr<Expression> first, const Arguments& arguments,
       operands(std::move(first), arguments, context) {
 }
 
-void Product::warnAboutSharedNames(const Columns& first, const Columns& second) const {
+void Product::warnAboutSharedNames(const Columns& first, const Columns& second,
+                                   Warnings& warnings) const {
   if (!comparedAbove) {
     return;
   }
@@ -68,7 +70,7 @@ void Product::warnAboutSharedNames(const Columns& first, const Columns& second) 
     }
   }
   const std::string name = shared->getName();
-  operands.warnings.add(
+  warnings.add(
       WarningKind::SharedName,
       "both operands of this product have a column " + quote(name) +
           ", and no select above it compares a column of one with a column of the other: the "
@@ -83,13 +85,14 @@ void Product::warnAboutSharedNames(const Columns& first, const Columns& second) 
 
 Relation Product::apply(Relation&& first, EvaluationContext& context) const {
   const Relation second = operands.right->getRelation(context);
-  check(first, second);
+  check(first, second, context);
   return Relation::product(first, second);
 }
 
-void Product::check(const Relation& first, const Relation& second) const {
-  warnAboutSharedNames(first.getColumns(), second.getColumns());
-  const Limits& limits = operands.limits;
+void Product::check(const Relation& first, const Relation& second,
+                    EvaluationContext& context) const {
+  warnAboutSharedNames(first.getColumns(), second.getColumns(), context.warnings());
+  const Limits& limits = context.limits();
   const std::size_t m = first.getM() + second.getM();
   if (m > limits.columns) {
     throw LimitError("product gives " + std::to_string(m) + " columns, more than " +

@@ -31,7 +31,7 @@ class Product : public Expression {
   // What the product of `first` and `second` is checked for before it is
   // made, by this node or by a join that runs in its place: the limits
   // (an Error) and operands that share a column name (a warning).
-  void check(const Relation& first, const Relation& second) const;
+  void check(const Relation& first, const Relation& second, EvaluationContext& context) const;
   std::unique_ptr<Expression>* firstOperandSlot() override { return &operands.left; }
   std::unique_ptr<Expression>* secondOperandSlot() override { return &operands.right; }
 
@@ -39,7 +39,7 @@ class Product : public Expression {
   // Warns when both operands have a column of one name, and a select above
   // compares no column of one with a column of the other: most likely a
   // join that was meant and never written.
-  void warnAboutSharedNames(const Columns& first, const Columns& second) const;
+  void warnAboutSharedNames(const Columns& first, const Columns& second, Warnings& warnings) const;
 
   // The comparisons of the selects above, read while the query is parsed:
   // the two terms of each, views into the query line. None when there is

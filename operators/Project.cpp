@@ -1,5 +1,7 @@
 #include "operators/Project.h"
 
+#include "driver/EvaluationContext.h"
+
 #include <cstdint>
 #include <numeric>
 #include <optional>
@@ -22,8 +24,7 @@ Project::Project(std::unique_ptr<Expression> operand, const Arguments& arguments
                  ParseContext& context)
     : Expression(arguments.call),
       expr(std::move(operand)),
-      names(columnNames(arguments.rest, "project", context.getLimits().columns)),
-      warnings(context.getWarnings()) {
+      names(columnNames(arguments.rest, "project", context.getLimits().columns)) {
 }
 
 namespace {
@@ -135,7 +136,7 @@ Error noSuchColumn(std::string_view name, const Columns& columns) {
 
 }  // namespace
 
-Relation Project::apply(Relation&& relation, EvaluationContext& /*context*/) const {
+Relation Project::apply(Relation&& relation, EvaluationContext& context) const {
   const Columns& source = relation.getColumns();
   std::vector<std::size_t> positions;
   for (const std::string_view name : names) {
@@ -144,10 +145,10 @@ Relation Project::apply(Relation&& relation, EvaluationContext& /*context*/) con
       throw noSuchColumn(name, source);
     }
     if (const std::size_t count = countNamed(source, name); count > 1) {
-      warnings.add(WarningKind::AmbiguousName,
-                   quote(name) + " names " + std::to_string(count) +
-                       " columns; project takes the last of them",
-                   name);
+      context.warnings().add(WarningKind::AmbiguousName,
+                             quote(name) + " names " + std::to_string(count) +
+                                 " columns; project takes the last of them",
+                             name);
     }
     positions.push_back(position);
   }

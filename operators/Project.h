@@ -32,7 +32,6 @@ class Project : public Expression {
  private:
   std::unique_ptr<Expression> expr;
   std::vector<std::string_view> names;  // views into the query line
-  Warnings& warnings;
 };
 
 }  // namespace raeval

@@ -1,5 +1,7 @@
 #include "operators/Rename.h"
 
+#include "driver/EvaluationContext.h"
+
 #include <limits>
 #include <utility>
 
@@ -24,7 +26,7 @@ Arguments Rename::split(std::string_view arguments, const ParseContext& context)
 
 Rename::Rename(std::unique_ptr<Expression> operand, const Arguments& arguments,
                ParseContext& context)
-    : Expression(arguments.call), expr(std::move(operand)), warnings(context.getWarnings()) {
+    : Expression(arguments.call), expr(std::move(operand)) {
   readNames(arguments.rest, context);
 }
 
@@ -40,7 +42,7 @@ void Rename::readNames(std::string_view renaming, const ParseContext& context) {
   columnNames(list, "rename", context.getLimits().columns);
 }
 
-void Rename::warnAboutCount(std::size_t given, std::size_t m) const {
+void Rename::warnAboutCount(std::size_t given, std::size_t m, Warnings& warnings) const {
   warnings.add(WarningKind::RenameCount,
                "rename gives " + counted(given, "name") + " for " + counted(m, "column") +
                    (given < m ? "; the columns without one get an empty name"
@@ -56,13 +58,13 @@ std::vector<std::string_view> Rename::newColumnNames() const {
   return columnNames(list, "rename", std::numeric_limits<std::size_t>::max());
 }
 
-Relation Rename::apply(Relation&& relation, EvaluationContext& /*context*/) const {
+Relation Rename::apply(Relation&& relation, EvaluationContext& context) const {
   const std::size_t m = relation.getM();
   // Checked against the limit when the node was made.
   const std::vector<std::string_view> names = newColumnNames();
   const std::size_t given = names.size();
   if (given != m) {
-    warnAboutCount(given, m);
+    warnAboutCount(given, m, context.warnings());
   }
   relation.setName(newName);
   relation.setColumns(renamed(relation.getColumns(), names));

@@ -35,7 +35,7 @@ class Rename : public Expression {
   // Reads S(c1, ..., ck).
   void readNames(std::string_view renaming, const ParseContext& context);
   // Warns that `given` names do not fit `m` columns.
-  void warnAboutCount(std::size_t given, std::size_t m) const;
+  void warnAboutCount(std::size_t given, std::size_t m, Warnings& warnings) const;
   // `columns` under the new names.
   static Columns renamed(const Columns& columns, const std::vector<std::string_view>& names);
 
@@ -45,7 +45,6 @@ class Rename : public Expression {
   // the node is evaluated rather than kept apart: a list of them took 48
   // bytes of heap more a node, fresh pages in a query of many renames.
   std::string_view list;
-  Warnings& warnings;
 };
 
 }  // namespace raeval

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "driver/EvaluationContext.h"
+
 namespace raeval {
 
 Arguments Select::split(std::string_view arguments, const ParseContext& context) {
@@ -14,16 +16,16 @@ Select::Select(std::unique_ptr<Expression> operand, const Arguments& arguments,
                ParseContext& context)
     : Expression(arguments.call),
       expr(std::move(operand)),
-      cond(condCreate(arguments.rest, context)),
-      warnings(context.getWarnings()) {
+      cond(condCreate(arguments.rest, context)) {
 }
 
-Relation Select::apply(Relation&& relation, EvaluationContext& /*context*/) const {
-  // The condition is made ready for this relation's columns: a select is
-  // evaluated once, and its condition belongs to it alone.
-  cond->prepare(relation.getColumns(), warnings);
-  std::vector<std::uint32_t> kept = cond->rowsWhere(relation);
-  cond->review(relation, warnings);
+Relation Select::apply(Relation&& relation, EvaluationContext& context) const {
+  // A copy of the condition is made ready for this relation's columns and
+  // notes what its tests saw: the node's own stays as it was parsed.
+  const std::unique_ptr<Condition> tested = cond->clone();
+  tested->prepare(relation.getColumns(), context.warnings());
+  std::vector<std::uint32_t> kept = tested->rowsWhere(relation);
+  tested->review(relation, context.warnings());
   relation.keepRows(std::move(kept));
   relation.setName("");
   return relation;

@@ -27,12 +27,10 @@ class Select : public Expression {
   std::unique_ptr<Expression>* firstOperandSlot() override { return &expr; }
   // The condition, taken out of a select that the rewrite stage replaces.
   std::unique_ptr<Condition> takeCondition() && { return std::move(cond); }
-  Warnings& getWarnings() const { return warnings; }
 
  private:
   std::unique_ptr<Expression> expr;
   std::unique_ptr<Condition> cond;
-  Warnings& warnings;
 };
 
 }  // namespace raeval

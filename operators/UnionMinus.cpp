@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/Create.h"
+#include "driver/EvaluationContext.h"
 #include "store/messages/Error.h"
 
 namespace raeval {
@@ -19,11 +20,7 @@ Arguments Operands::split(std::string_view arguments, const ParseContext& contex
 
 Operands::Operands(std::unique_ptr<Expression> first, const Arguments& arguments,
                    ParseContext& context)
-    : left(std::move(first)),
-      right(create(arguments.rest, context)),
-      text(arguments.text),
-      limits(context.getLimits()),
-      warnings(context.getWarnings()) {
+    : left(std::move(first)), right(create(arguments.rest, context)), text(arguments.text) {
 }
 
 namespace {
@@ -48,7 +45,7 @@ Relation combine(Relation a, const Operands& operands, bool keepRowsOfB, std::st
                  EvaluationContext& context) {
   Relation b = operands.right->getRelation(context);
   if (a.getColumns() != b.getColumns()) {
-    operands.warnings.add(
+    context.warnings().add(
         compatible(a.getColumns(), b.getColumns()) ? WarningKind::DifferentColumns
                                                    : WarningKind::IncompatibleColumns,
         "the operands of " + std::string(keyword) + " have different columns, " +
@@ -74,9 +71,9 @@ Relation combine(Relation a, const Operands& operands, bool keepRowsOfB, std::st
     const std::size_t copiesInB = next - run - copiesInA;
     const std::size_t copies =
         keepRowsOfB ? std::max(copiesInA, copiesInB) : copiesInA - std::min(copiesInA, copiesInB);
-    if (kept.size() + copies > operands.limits.rows) {
+    if (kept.size() + copies > context.limits().rows) {
       throw LimitError(std::string(keyword) + " gives more than " +
-                           std::to_string(operands.limits.rows) +
+                           std::to_string(context.limits().rows) +
                            " rows; raise the limit with --row-limit",
                        operands.text);
     }

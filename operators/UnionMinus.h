@@ -23,8 +23,6 @@ struct Operands {
   std::unique_ptr<Expression> left;
   std::unique_ptr<Expression> right;
   std::string_view text;  // the argument text, which errors of the result point at
-  Limits limits;          // the result's
-  Warnings& warnings;
 };
 
 // union(E1, E2): the rows of either operand, in ascending order, a row that

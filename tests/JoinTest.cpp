@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "driver/Engine.h"
+#include "driver/EvaluationContext.h"
 #include "driver/Printer.h"
 #include "driver/Run.h"
+#include "store/files/Database.h"
+#include "store/files/Source.h"
+#include "store/files/Writers.h"
 
 namespace raeval {
 namespace {
@@ -93,6 +97,31 @@ TEST(Join, KeepsTheLimitsOfTheProduct) {
   EXPECT_TRUE(join.diagnostics.starts_with(
       "raeval: error: product gives 20 rows, more than 19; select or project its operands first"))
       << join.diagnostics;
+}
+
+// A parsed tree keeps nothing of an evaluation: evaluated again, under
+// other limits, each evaluation finds its own rows and its own warnings.
+TEST(Join, ATreeIsEvaluatedAgainUnderOtherLimits) {
+  const std::string text =
+      "select(product(A, B), AND(EQ(a, c), EQ(d, X)))\n" + std::string(RELATIONS);
+  TextSource source(text);
+  Warnings loading;
+  Database database(source, loading);
+  std::string output;
+  Warnings parsing;
+  const ParsedQuery parsed = parseQuery(database, database.getQueryLine(), Limits{}, output,
+                                        parsing, [&] { database.readWanted(); });
+  for (int run = 0; run < 3; ++run) {
+    Warnings warnings;
+    EvaluationContext context(warnings, Limits{});
+    const Relation result = parsed.root->getRelation(context);
+    EXPECT_EQ(relationText(result, Format::Db), "(a int, b char(5), c int, d char(5))\n") << run;
+    ASSERT_EQ(warnings.all().size(), 1u) << run;
+    EXPECT_EQ(warnings.all()[0].kind, WarningKind::NearMatch) << run;
+  }
+  Warnings warnings;
+  EvaluationContext limited(warnings, Limits{.rows = 19});
+  EXPECT_THROW(parsed.root->getRelation(limited), LimitError);
 }
 
 // The printer writes the query the tree holds in one canonical form, a

@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "store/table/Interruption.h"
-
 #if defined(RAEVAL_HAVE_LIBEDIT)
 #include <histedit.h>
 #endif
 
 namespace raeval {
+
+std::atomic<bool> ctrlC = false;
 
 namespace {
 
@@ -159,9 +159,8 @@ class EditedInput : public LineInput {
       // waiting in a read that it would interrupt: it is looked for as
       // the wait goes on.
       pollfd input{STDIN_FILENO, POLLIN, 0};
-      while (poll(&input, 1, 100) <= 0 || interruptionRequested()) {
-        if (interruptionRequested()) {
-          clearInterruption();
+      while (poll(&input, 1, 100) <= 0 || ctrlC.load()) {
+        if (ctrlC.exchange(false)) {
           of(editor)->interrupted = true;
           return -1;
         }

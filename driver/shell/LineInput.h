@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,6 +9,11 @@
 #include <vector>
 
 namespace raeval {
+
+// Set by the shell's Ctrl-C: it abandons the line being read, or stops the
+// statement being evaluated, whose context holds it. Lock-free, so that the
+// signal handler may set it.
+extern std::atomic<bool> ctrlC;
 
 // Where a shell reads its lines.
 class LineInput {

@@ -16,7 +16,6 @@
 #include "store/files/Files.h"
 #include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
-#include "store/table/Interruption.h"
 #include "store/table/Text.h"
 
 namespace raeval {
@@ -24,7 +23,7 @@ namespace raeval {
 namespace {
 
 extern "C" void onInterrupt(int) {
-  requestInterruption();
+  ctrlC.store(true);
 }
 
 // Ctrl-C abandons the line being typed (the read it interrupts gives up)
@@ -86,7 +85,7 @@ bool converse(Session& session, LineInput& input) {
     for (const StatementReader::Statement& statement : reader.add(line.text)) {
       if (statement.whole) {
         input.remember(statement.text);
-        clearInterruption();
+        ctrlC.store(false);
       }
       allSucceeded = session.run(statement.text) && allSucceeded;
       if (session.ended()) {
@@ -112,6 +111,7 @@ int shellCommand(const std::vector<std::string_view>& arguments, const Sink& out
   // A database that cannot be read is an error before the session starts.
   return runSubcommand(SHELL_USAGE, problem, line.has("--help"), out, err, 1, [&] {
     SystemFiles files;
+    options.interruption = &ctrlC;
     Session session(out, err, options, &files);
     for (const std::string_view path : line.operands()) {
       session.read(std::string(path));

@@ -1,33 +1,28 @@
 #include "store/table/Interruption.h"
 
-#include <atomic>
-
 #include "store/messages/Error.h"
 
 namespace raeval {
 
 namespace {
 
-// Lock-free, so that a signal handler may set it.
-std::atomic<bool> interruptionAsked = false;
+// Lock-free, so that a signal handler may set one.
 static_assert(std::atomic<bool>::is_always_lock_free);
+
+thread_local std::atomic<bool>* current = nullptr;
 
 }  // namespace
 
-void requestInterruption() {
-  interruptionAsked.store(true, std::memory_order_relaxed);
+InterruptionScope::InterruptionScope(std::atomic<bool>* flag) : before(current) {
+  current = flag;
 }
 
-void clearInterruption() {
-  interruptionAsked.store(false, std::memory_order_relaxed);
-}
-
-bool interruptionRequested() {
-  return interruptionAsked.load(std::memory_order_relaxed);
+InterruptionScope::~InterruptionScope() {
+  current = before;
 }
 
 void stopIfInterrupted() {
-  if (interruptionAsked.exchange(false, std::memory_order_relaxed)) {
+  if (current != nullptr && current->exchange(false, std::memory_order_relaxed)) {
     throw Error("interrupted");
   }
 }

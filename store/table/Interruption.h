@@ -1,21 +1,29 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 namespace raeval {
 
-// Asks the evaluation under way to stop, with the Error "interrupted": what
-// Ctrl-C in the shell does. Safe to call from a signal handler. An
-// evaluation looks before each node and every ROWS_BETWEEN_LOOKS rows of
-// its long loops, so that it stops within a fraction of a second; an
-// interruption asked for while nothing is evaluated stops the next
-// evaluation, unless cleared first.
-void requestInterruption();
-void clearInterruption();
-bool interruptionRequested();
+// The flag that interrupts the evaluation running on this thread: the flag
+// of its context (what the shell's Ctrl-C sets), made current for the
+// table model's long loops while a scope of it lives. None: nothing
+// interrupts. An evaluation looks at it before each node and every
+// ROWS_BETWEEN_LOOKS rows of its loops, so that it stops within a fraction
+// of a second.
+class InterruptionScope {
+ public:
+  explicit InterruptionScope(std::atomic<bool>* flag);
+  InterruptionScope(const InterruptionScope&) = delete;
+  InterruptionScope& operator=(const InterruptionScope&) = delete;
+  ~InterruptionScope();
 
-// Throws the Error "interrupted" when an interruption was asked for, and
-// clears the request.
+ private:
+  std::atomic<bool>* before;
+};
+
+// Throws the Error "interrupted" when the current flag is set, and clears
+// it.
 void stopIfInterrupted();
 
 // How many rows a loop over rows goes between two looks: a look is one
