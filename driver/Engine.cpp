@@ -52,26 +52,7 @@ class HeldRelations : public Catalog {
   std::vector<std::string> named;
 };
 
-Failure failureOf(const Error& error, std::string_view query, Failure::Kind kind) {
-  Failure failure{kind, error.what()};
-  if (const std::optional<std::string_view>& where = error.where();
-      where && isPartOf(*where, query)) {
-    failure.offset = static_cast<std::size_t>(where->data() - query.data());
-    failure.length = where->size();
-    failure.pointed = true;
-  }
-  return failure;
-}
-
 }  // namespace
-
-Error Failure::in(std::string_view query, std::string_view prefix) const {
-  std::string text = std::string(prefix) + message;
-  if (!pointed) {
-    return Error(text);
-  }
-  return Error(text, query.substr(offset, length));
-}
 
 std::vector<std::string> Engine::loadFrom(Source& source, Warnings& warnings, Limits limits) {
   Database database(source, warnings, Database::FirstLine::QueryOrHeader, limits);
@@ -110,8 +91,6 @@ template <typename Step>
 std::optional<Failure> failureIn(const Step& step, Failure::Kind kind, std::string_view query) {
   try {
     step();
-  } catch (const LimitError& error) {
-    return failureOf(error, query, Failure::Kind::Limit);
   } catch (const Error& error) {
     return failureOf(error, query, kind);
   } catch (const std::bad_alloc&) {

@@ -17,25 +17,6 @@
 
 namespace raeval {
 
-// A fatal error of an evaluation, kept apart from the query it points into,
-// so that it can be told again with more said of where the query came from.
-struct Failure {
-  enum class Kind {
-    Query,       // the query is malformed, or names a relation that is not held
-    Limit,       // a relation passed a row or column limit, or memory ran out
-    Evaluation,  // any other error while evaluating, such as a column not found
-  };
-  Kind kind = Kind::Query;
-  std::string message;
-  std::size_t offset = 0;  // where in the query it points, when `pointed`
-  std::size_t length = 0;
-  bool pointed = false;
-
-  // The error, pointing into `query`, the text evaluated; its message
-  // begun with `prefix`.
-  Error in(std::string_view query, std::string_view prefix = {}) const;
-};
-
 // What parsing a query alone tells: the failure of a malformed query, or
 // one that names a relation not held; else the keywords it calls.
 struct QueryCheck {
@@ -49,8 +30,7 @@ struct QueryCheck {
 // fatal error; and standard output and standard error as the program
 // prints them.
 struct Evaluation : Report {
-  std::optional<Relation> result;
-  std::optional<Failure> failure;  // none when there is a result
+  std::optional<Relation> result;  // none after a failure
   std::string output;              // the unknown-comparison lines, then any explanation
   std::string warnings;            // as the diagnostics end with them
   // Each warning, in the order of `warnings`.

@@ -15,6 +15,26 @@
 
 namespace raeval {
 
+Error Failure::in(std::string_view query, std::string_view prefix) const {
+  std::string text = std::string(prefix) + message;
+  if (!pointed) {
+    return Error(text);
+  }
+  return Error(text, query.substr(offset, length));
+}
+
+Failure failureOf(const Error& error, std::string_view query, Failure::Kind kind) {
+  Failure failure{dynamic_cast<const LimitError*>(&error) != nullptr ? Failure::Kind::Limit : kind,
+                  error.what()};
+  if (const std::optional<std::string_view>& where = error.where();
+      where && isPartOf(*where, query)) {
+    failure.offset = static_cast<std::size_t>(where->data() - query.data());
+    failure.length = where->size();
+    failure.pointed = true;
+  }
+  return failure;
+}
+
 ParsedQuery parseQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
                        Warnings& warnings, const std::function<void()>& gather) {
   if (trim(query).empty()) {
@@ -28,15 +48,6 @@ ParsedQuery parseQuery(Catalog& catalog, std::string_view query, Limits limits, 
     throw missingRelation(*missing, query, catalog);
   }
   return {std::move(root), context.keywordsUsed()};
-}
-
-Relation evaluateQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
-                       Warnings& warnings, Explanation* explanation,
-                       const std::function<void()>& gather) {
-  std::unique_ptr<Expression> root =
-      parseQuery(catalog, query, limits, output, warnings, gather).root;
-  EvaluationContext context(warnings, limits, explanation);
-  return root->getRelation(context);
 }
 
 std::size_t rowsRecorded(const Options& options, const RunView* view) {
@@ -194,6 +205,7 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
         options.limits);
     const std::string_view queryLine =
         options.query ? std::string_view(*options.query) : database.getQueryLine();
+    Failure::Kind stage = Failure::Kind::Query;  // what a failure stops
     try {
       if (trim(queryLine).empty()) {
         throw Error(options.query ? "the query given with --query is empty"
@@ -207,8 +219,11 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
         }
         writing.readBlocks();
       };
-      Relation result = evaluateQuery(database, queryLine, options.limits, printed, warnings,
-                                      traced ? &explanation : nullptr, readBlocks);
+      const ParsedQuery parsed =
+          parseQuery(database, queryLine, options.limits, printed, warnings, readBlocks);
+      stage = Failure::Kind::Evaluation;
+      EvaluationContext context(warnings, options.limits, traced ? &explanation : nullptr);
+      Relation result = parsed.root->getRelation(context);
       output(std::exchange(printed, {}));
       writing.writeResult(result);
       if (options.explain) {
@@ -227,6 +242,7 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
         view->tree = explanation.nodes(warnings, error.what());
         markPlaces(*view, queryLine, warnings, &error);
       }
+      report.failure = failureOf(error, queryLine, stage);
       // What line 1 may explain concerns a query read from it.
       report.diagnostics = describe(options.query ? error : causeOf(error, database), queryLine);
       if (database.firstMissing() && database.blockNames().empty()) {
@@ -248,9 +264,11 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
       }
     }
   } catch (const Error& error) {
+    report.failure = failureOf(error, {}, Failure::Kind::Evaluation);
     report.diagnostics = describe(error);
     report.status = 1;
   } catch (const std::bad_alloc&) {
+    report.failure = Failure{Failure::Kind::Limit, "out of memory"};
     report.diagnostics = describe(Error("out of memory"));
     report.status = 1;
   }

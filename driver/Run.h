@@ -77,15 +77,40 @@ std::size_t rowsRecorded(const Options& options, const RunView* view);
 void markPlaces(RunView& view, std::string_view query, const Warnings& warnings,
                 const Error* error);
 
-// How a run ended, and what it has for standard error.
+// A fatal error of an evaluation, kept apart from the query it points into,
+// so that it can be told again with more said of where the query came from.
+struct Failure {
+  enum class Kind {
+    Query,       // the query is malformed, or names a relation that is not held
+    Limit,       // a relation passed a row or column limit, or memory ran out
+    Evaluation,  // any other error while evaluating, such as a column not found
+  };
+  Kind kind = Kind::Query;
+  std::string message;
+  std::size_t offset = 0;  // where in the query it points, when `pointed`
+  std::size_t length = 0;
+  bool pointed = false;
+
+  // The error, pointing into `query`, the text evaluated; its message
+  // begun with `prefix`.
+  Error in(std::string_view query, std::string_view prefix = {}) const;
+};
+
+// The Failure that `error`, thrown by a run of `query`, is: of `kind`
+// unless a limit stopped it (a LimitError).
+Failure failureOf(const Error& error, std::string_view query, Failure::Kind kind);
+
+// How a run ended, and what it has for standard error: the program's runs
+// and the engine's evaluations end alike.
 struct Report {
-  std::string diagnostics;  // the fatal error, or the warnings
-  int status = 0;           // the exit status: 0, or 1 after a fatal error
+  std::optional<Failure> failure;  // none when the run succeeded
+  std::string diagnostics;         // the fatal error, or the warnings
+  int status = 0;                  // the exit status: 0, or 1 after a fatal error
 
   bool failed() const { return status != 0; }
 };
 
-// The parse of one query, the first half of evaluateQuery: the tree, every
+// The parse of one query, which every run and evaluation goes through: the tree, every
 // relation it names at hand, and the keywords it calls. The nodes point
 // into `query` and `warnings`, which must outlive them.
 struct ParsedQuery {
@@ -94,16 +119,6 @@ struct ParsedQuery {
 };
 ParsedQuery parseQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
                        Warnings& warnings, const std::function<void()>& gather);
-
-// The evaluation of one query, which every run goes through: `query`
-// parsed against `catalog` (the unknown-comparison lines appended to
-// `output`, warnings to `warnings`, every node recorded in `explanation`
-// when there is one), `gather` called once the query has named its
-// relations (a database reads their blocks then), and the tree evaluated,
-// every node held to `limits`. A fatal error is thrown.
-Relation evaluateQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
-                       Warnings& warnings, Explanation* explanation,
-                       const std::function<void()>& gather);
 
 // One whole run: the query line of the database read from `source` parsed
 // and evaluated, the result file's text written to `target` (none: no

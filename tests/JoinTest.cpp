@@ -97,6 +97,13 @@ TEST(Join, KeepsTheLimitsOfTheProduct) {
   EXPECT_TRUE(join.diagnostics.starts_with(
       "raeval: error: product gives 20 rows, more than 19; select or project its operands first"))
       << join.diagnostics;
+  // The program's runs tell their failure as the engine's evaluations do.
+  ASSERT_TRUE(join.failure);
+  EXPECT_EQ(join.failure->kind, Failure::Kind::Limit);
+  const RunResult missing = run("select(product(A, Nope), EQ(a, c))\n" + std::string(RELATIONS));
+  ASSERT_TRUE(missing.failure);
+  EXPECT_EQ(missing.failure->kind, Failure::Kind::Query);
+  EXPECT_EQ(missing.failure->message, "relation \"Nope\" is not in the database file");
 }
 
 // A parsed tree keeps nothing of an evaluation: evaluated again, under
