@@ -58,6 +58,12 @@ class ConditionPrinter : public ConditionVisitor {
   }
 };
 
+// rename(OPERAND, S(c1, ..., ck)) of `node`'s names.
+std::string renamed(std::string operand, const Rename& node) {
+  return call("rename",
+              {std::move(operand), call(node.relationName(), {joined(node.newColumnNames())})});
+}
+
 class ExpressionPrinter : public ExpressionVisitor {
  public:
   std::string text;
@@ -69,17 +75,18 @@ class ExpressionPrinter : public ExpressionVisitor {
   void visit(const Project& node) override {
     text = call("project", {printQuery(node.operand()), joined(node.namesProjected())});
   }
-  void visit(const Rename& node) override {
-    text = call("rename", {printQuery(node.operand()),
-                           call(node.relationName(), {joined(node.newColumnNames())})});
-  }
+  void visit(const Rename& node) override { text = renamed(printQuery(node.operand()), node); }
   void visit(const Union& node) override { binary("union", node); }
   void visit(const Minus& node) override { binary("minus", node); }
   void visit(const Product& node) override { binary("product", node); }
   // A join is the select over a product that it runs in place of.
   void visit(const HashJoin& node) override {
-    text = call("select", {call("product", {printQuery(node.left()), printQuery(node.right())}),
-                           printCondition(node.condition())});
+    std::string operand = call("product", {printQuery(node.left()), printQuery(node.right())});
+    const auto& renames = node.renamesOfProduct();
+    for (auto rename = renames.rbegin(); rename != renames.rend(); ++rename) {
+      operand = renamed(std::move(operand), **rename);
+    }
+    text = call("select", {std::move(operand), printCondition(node.condition())});
   }
 
  private:

@@ -1,29 +1,43 @@
 #include "driver/Rewrite.h"
 
 #include <utility>
+#include <vector>
 
 #include "operators/HashJoin.h"
 #include "operators/Product.h"
+#include "operators/Rename.h"
 #include "operators/Select.h"
 
 namespace raeval {
 
 namespace {
 
-// select(product(E1, E2), F) as a join: it finds F's pairs by hashing where
-// it can, and tests every pair where it cannot, as the select does.
+// select(product(E1, E2), F), through any renames of the product, as a
+// join: it finds F's pairs by hashing where it can, and tests every pair
+// where it cannot, as the select does.
 void joinSelectOfProduct(std::unique_ptr<Expression>& node) {
   if (node->kind() != ExpressionKind::Select) {
     return;
   }
-  auto& select = static_cast<Select&>(*node);
-  std::unique_ptr<Expression>& operand = *select.firstOperandSlot();
-  if (operand->kind() != ExpressionKind::Product) {
+  std::unique_ptr<Expression>* below = node->firstOperandSlot();
+  while ((*below)->kind() == ExpressionKind::Rename) {
+    below = (*below)->firstOperandSlot();
+  }
+  if ((*below)->kind() != ExpressionKind::Product) {
     return;
   }
-  std::unique_ptr<Product> product(static_cast<Product*>(operand.release()));
+  std::unique_ptr<Product> product(static_cast<Product*>(below->release()));
+  // The renames, the outermost first, each taken off its operand: the
+  // innermost's is the product, taken already.
+  std::vector<std::unique_ptr<Rename>> renames;
+  for (std::unique_ptr<Expression> operand = std::move(*node->firstOperandSlot());
+       operand != nullptr; operand = std::move(*renames.back()->firstOperandSlot())) {
+    renames.emplace_back(static_cast<Rename*>(operand.release()));
+  }
+  auto& select = static_cast<Select&>(*node);
   const std::string_view text = select.getText();
-  node = std::make_unique<HashJoin>(text, std::move(product), std::move(select).takeCondition());
+  node = std::make_unique<HashJoin>(text, std::move(product), std::move(renames),
+                                    std::move(select).takeCondition());
 }
 
 }  // namespace

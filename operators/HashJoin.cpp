@@ -99,21 +99,35 @@ Relation matchingPairs(const Relation& first, const Relation& second, const Join
 }  // namespace
 
 HashJoin::HashJoin(std::string_view text, std::unique_ptr<Product> product,
+                   std::vector<std::unique_ptr<Rename>> renames,
                    std::unique_ptr<Condition> condition)
-    : Expression(text), product(std::move(product)), cond(std::move(condition)) {
+    : Expression(text),
+      product(std::move(product)),
+      renames(std::move(renames)),
+      cond(std::move(condition)) {
+}
+
+Columns HashJoin::columnsOf(const Relation& first, const Relation& second,
+                            EvaluationContext& context) const {
+  // The renames are applied, innermost first, to a product of no rows.
+  Relation heading = Relation::Pairs(first, second, 0).done();
+  for (auto rename = renames.rbegin(); rename != renames.rend(); ++rename) {
+    heading = (*rename)->apply(std::move(heading), context);
+  }
+  return heading.getColumns();
 }
 
 Relation HashJoin::apply(Relation&& first, EvaluationContext& context) const {
   const Relation second = product->right().getRelation(context);
   product->check(first, second, context);
-  Columns columns = first.getColumns();
-  columns.insert(columns.end(), second.getColumns().begin(), second.getColumns().end());
+  const Columns columns = columnsOf(first, second, context);
   // A copy of the condition is made ready and tested, as a select tests one.
   const std::unique_ptr<Condition> tests = cond->clone();
   Warnings& warnings = context.warnings();
   tests->prepare(columns, warnings);
   const std::optional<JoinKey> key = joinKeyOf(*tests, first.getM());
   Relation tested = key ? matchingPairs(first, second, *key) : Relation::product(first, second);
+  tested.setColumns(columns);
   // The pairs of an EQ alone are the rows kept: testing it again tells
   // nothing, as an EQ of two columns reviews nothing.
   const bool keyAlone = key && dynamic_cast<const CondIdentity*>(tests.get()) != nullptr;
@@ -123,7 +137,9 @@ Relation HashJoin::apply(Relation&& first, EvaluationContext& context) const {
   }
   // Review reads the product a select would have tested, where it reads any.
   if (key && tests->reviewReadsRows()) {
-    tests->review(Relation::product(first, second), warnings);
+    Relation everyPair = Relation::product(first, second);
+    everyPair.setColumns(columns);
+    tests->review(everyPair, warnings);
   } else {
     tests->review(tested, warnings);
   }

@@ -78,6 +78,10 @@ TEST(Join, GivesWhatTheSelectOverTheProductGives) {
       {"product(A, E)", "EQ(a, e)"},
       {"product(E, A)", "EQ(e, a)"},
       {"product(select(product(A, B), EQ(a, c)), rename(B, F(f, g)))", "EQ(d, g)"},
+      // Through renames of the product, which warn as over the product.
+      {"rename(product(A, B), J(p, q, r, s))", "EQ(p, r)"},
+      {"rename(rename(product(A, B), J(p, q, r, s)), K(w, x, y, z))", "AND(EQ(y, w), NEQ(z, q))"},
+      {"rename(product(A, B), J(p, q, r))", "EQ(q, r)"},
   };
   for (const auto& c : cases) {
     const std::string joined = "select(" + c.product + ", " + c.condition + ")";
@@ -146,6 +150,8 @@ TEST(Printer, WritesTheTreeAsCanonicalText) {
        "project(select(product(A, B), AND(EQ(a, c), NOT(LT(d, 'x')))), b, c)"},
       {"rename(union(A, minus(A, A)), S(p,  q))", "rename(union(A, minus(A, A)), S(p, q))"},
       {"rename(A, S())", "rename(A, S())"},
+      {"select(rename(product(A,B),J(p,q,r,s)),EQ(p,r))",
+       "select(rename(product(A, B), J(p, q, r, s)), EQ(p, r))"},
       {"select(A, OR(FOO(a, 1), GTE(b, red OR green)))",
        "select(A, OR(FOO(a, 1), GTE(b, red OR green)))"},
   };
