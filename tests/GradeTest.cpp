@@ -8,14 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "Subcommands.h"
 #include "Process.h"
+#include "Subcommands.h"
 #include "TextReaders.h"
 #include "driver/grade/Key.h"
 
@@ -536,6 +537,49 @@ TEST_F(Grade, TellsInTheDetailWhatTheProgramSaysOfTheAnswerFile) {
     ASSERT_GT(rows.size(), 1u);
     EXPECT_EQ(rows[1][2], c.status) << c.detail;
     EXPECT_NE(rows[1][4].find(c.detail), std::string::npos) << rows[1][4];
+  }
+}
+
+// Answers written otherwise that are the same query are graded as one, and
+// each answer's detail still quotes its own text.
+TEST_F(Grade, GradesAnswersOfOneQueryAlikeAndTellsEachInItsOwnWords) {
+  const struct {
+    std::string student, answer, status, detail;
+  } cases[] = {
+      {"eve", "select(R, GT(a, 1))", "ok", ""},
+      {"fay", "select( R ,GT(a,1) )", "ok", ""},
+      {"gus", "select(R,GT( a , 1 ))\nselect(R, GT(a, 5))", "ok", "line 2 is a query too"},
+      // The same wrong query twice: each feedback shows its own line.
+      {"hal", "select(R, AND(GT(a, 1), EQ(b, Y)))", "wrong", "2 rows missing"},
+      {"ida", "select(R,AND(GT(a,1),EQ(b,Y)))", "wrong", "2 rows missing"},
+  };
+  std::vector<std::string> arguments = {"--key",      (folder / "key").string(),
+                                        "--db",       (folder / "db").string(),
+                                        "--format",   "csv",
+                                        "--feedback", (folder / "feedback").string()};
+  for (const auto& c : cases) {
+    answers(c.student, {{"q1", c.answer}});
+    arguments.push_back((folder / "subs" / c.student).string());
+  }
+  const Outcome outcome = gradeWith(arguments);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const Table rows = readCsv(outcome.out);
+  for (const auto& c : cases) {
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const std::vector<std::string>& r) {
+      return r.size() > 4 && r[0] == c.student && r[1] == "q1";
+    });
+    ASSERT_NE(row, rows.end()) << c.student;
+    EXPECT_EQ((*row)[2], c.status) << c.student;
+    if (c.detail.empty()) {
+      EXPECT_EQ((*row)[4], "") << c.student;
+    } else {
+      EXPECT_NE((*row)[4].find(c.detail), std::string::npos) << c.student << ": " << (*row)[4];
+    }
+    if (c.status == "wrong") {
+      const std::string feedback = readAll(folder / "feedback" / c.student / "q1.txt");
+      EXPECT_NE(feedback.find("\n  " + c.answer + "\n"), std::string::npos)
+          << c.student << ": " << feedback;
+    }
   }
 }
 

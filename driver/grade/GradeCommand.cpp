@@ -205,9 +205,34 @@ std::vector<Submission> submissionsOf(const GradeRequest& request, const Course&
   return submissions;
 }
 
-// Grades every answer given, in workers, each text once for its question:
-// answers written alike are graded alike. The others are graded as they
-// stand (missing, or a file that is not read).
+// The grade of a job as its worker ended.
+Grade gradeOf(const JobOutcome& outcome) {
+  switch (outcome.end) {
+    case JobOutcome::End::Done:
+      return Grade::deserialized(outcome.result);
+    case JobOutcome::End::TimedOut:
+      return {Status::Limit, "an evaluation took more than the time limit", {}};
+    case JobOutcome::End::Died:
+      break;
+  }
+  return {Status::Limit, "its evaluation ran out of memory or ended abnormally", {}};
+}
+
+// Whether an answer file is its query line alone, so that what is said of
+// the file besides the query (a second line, a line end) is nothing.
+bool isQueryAlone(const std::string& file) {
+  const std::size_t end = file.find('\n');
+  return (end == std::string::npos || end + 1 == file.size()) &&
+         file.find('\r') == std::string::npos && !file.starts_with("\xEF\xBB\xBF");
+}
+
+// Grades every answer given, in workers, each query once for its question:
+// answers written alike are graded alike, and so are answers written
+// otherwise whose canonical text is the same query, where nothing said of
+// the answer quotes its text: a query file of the query alone, graded ok
+// with nothing to tell. Another answer of the same query is graded in a
+// second round. The others are graded as they stand (missing, or a file
+// that is not read).
 std::vector<std::vector<Grade>> gradesOf(const GradeRequest& request, const Course& course,
                                          const std::vector<Submission>& submissions) {
   std::vector<std::vector<Grade>> grades(submissions.size());
@@ -216,8 +241,11 @@ std::vector<std::vector<Grade>> gradesOf(const GradeRequest& request, const Cour
     const std::string* answer;
   };
   std::vector<Job> jobs;
-  std::map<std::pair<std::size_t, std::string_view>, std::size_t> jobOf;
+  std::map<std::pair<std::size_t, std::string_view>, std::size_t> jobOfText;
+  std::map<std::pair<std::size_t, std::string>, std::size_t> jobOfQuery;
   std::vector<std::vector<std::size_t>> jobOfAnswer(submissions.size());
+  // Answers that wait for the grade of another of the same query.
+  std::vector<std::pair<std::size_t, std::size_t>> waiting;
   for (std::size_t s = 0; s < submissions.size(); ++s) {
     for (std::size_t q = 0; q < course.questions.size(); ++q) {
       const Answer& answer = submissions[s].answers[q];
@@ -228,37 +256,57 @@ std::vector<std::vector<Grade>> gradesOf(const GradeRequest& request, const Cour
                             "no file " + course.questions[q].fileName +
                                 (answer.text.empty() ? "" : "; " + answer.text),
                             {}};
-      } else if (answer.kind == Answer::Kind::Unreadable) {
-        grades[s].back() = {Status::Error, answer.text, {}};
-      } else if (const auto [known, added] = jobOf.try_emplace({q, answer.text}, jobs.size());
-                 added) {
-        jobs.push_back({q, &answer.text});
-      } else {
-        jobOfAnswer[s].back() = known->second;
-      }
-    }
-  }
-  const std::vector<JobOutcome> outcomes = runInWorkers(
-      jobs.size(), request.workers, [&](std::size_t job, const std::function<void()>& evaluating) {
-        return gradeAnswer(course, jobs[job].question, *jobs[job].answer, evaluating).serialized();
-      });
-  for (std::size_t s = 0; s < submissions.size(); ++s) {
-    for (std::size_t q = 0; q < course.questions.size(); ++q) {
-      if (submissions[s].answers[q].kind != Answer::Kind::Given) {
         continue;
       }
-      const JobOutcome& outcome = outcomes[jobOfAnswer[s][q]];
-      switch (outcome.end) {
-        case JobOutcome::End::Done:
-          grades[s][q] = Grade::deserialized(outcome.result);
-          break;
-        case JobOutcome::End::TimedOut:
-          grades[s][q] = {Status::Limit, "an evaluation took more than the time limit", {}};
-          break;
-        case JobOutcome::End::Died:
-          grades[s][q] = {
-              Status::Limit, "its evaluation ran out of memory or ended abnormally", {}};
-          break;
+      if (answer.kind == Answer::Kind::Unreadable) {
+        grades[s].back() = {Status::Error, answer.text, {}};
+        continue;
+      }
+      if (const auto known = jobOfText.find({q, answer.text}); known != jobOfText.end()) {
+        jobOfAnswer[s].back() = known->second;
+        continue;
+      }
+      const QueryCheck check = course.databases.front().engine.check(
+          std::string_view(answer.text).substr(0, answer.text.find('\n')), course.options.limits);
+      if (!check.failure && isQueryAlone(answer.text)) {
+        if (const auto [known, added] = jobOfQuery.try_emplace({q, check.canonical}, jobs.size());
+            !added && isQueryAlone(*jobs[known->second].answer)) {
+          jobOfAnswer[s].back() = known->second;
+          waiting.emplace_back(s, q);
+          continue;
+        }
+      }
+      jobOfText.emplace(std::pair(q, std::string_view(answer.text)), jobs.size());
+      jobs.push_back({q, &answer.text});
+    }
+  }
+  const auto grade = [&](std::size_t job, const std::function<void()>& evaluating) {
+    return gradeAnswer(course, jobs[job].question, *jobs[job].answer, evaluating).serialized();
+  };
+  std::vector<JobOutcome> outcomes = runInWorkers(jobs.size(), request.workers, grade);
+  // An answer of a query graded otherwise than ok with nothing to tell is
+  // graded on its own, its messages quoting its own text.
+  const std::size_t firstRound = jobs.size();
+  for (const auto& [s, q] : waiting) {
+    const Grade shared = gradeOf(outcomes[jobOfAnswer[s][q]]);
+    if (shared.status != Status::Ok || !shared.detail.empty() || !shared.feedback.empty()) {
+      jobOfAnswer[s][q] = jobs.size();
+      jobs.push_back({q, &submissions[s].answers[q].text});
+    }
+  }
+  if (jobs.size() > firstRound) {
+    std::vector<JobOutcome> second =
+        runInWorkers(jobs.size() - firstRound, request.workers,
+                     [&](std::size_t job, const std::function<void()>& evaluating) {
+                       return grade(firstRound + job, evaluating);
+                     });
+    outcomes.insert(outcomes.end(), std::make_move_iterator(second.begin()),
+                    std::make_move_iterator(second.end()));
+  }
+  for (std::size_t s = 0; s < submissions.size(); ++s) {
+    for (std::size_t q = 0; q < course.questions.size(); ++q) {
+      if (submissions[s].answers[q].kind == Answer::Kind::Given) {
+        grades[s][q] = gradeOf(outcomes[jobOfAnswer[s][q]]);
       }
     }
   }
