@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "conditions/Condition.h"
+#include "driver/EvaluationContext.h"
+#include "store/table/Relation.h"
+
+namespace raeval {
+
+// How the joins (HashJoin, Join) find the pairs of rows they keep.
+
+// Columns compared for equal texts: one of the first operand's and one of
+// the second's, by position in each.
+using KeyColumns = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// The EQ that `condition`, prepared for the product's columns, tests
+// first, when it compares a column of each operand (the first operand
+// having `firstColumns`): the condition itself, or the first comparison
+// down the first conditions of ANDs. A comparison tested before it would
+// be tested on every pair.
+std::optional<KeyColumns> joinKeyOf(const Condition& condition, std::size_t firstColumns);
+
+// The rows of the product of `first` and `second` whose fields of each pair
+// of key columns are the same texts, in the product's order: `second`'s
+// texts hashed into chains that keep its rows in order, `first`'s rows
+// probing them in order. An Error when they are more than `mostRows`.
+Relation matchingPairs(const Relation& first, const Relation& second, const KeyColumns& key,
+                       std::size_t mostRows);
+
+// The rows of the product of `first` and `second` for which `condition`,
+// prepared for the product's columns, holds, in the product's order: the
+// pairs of each row of `first` tested at once, so that the product is never
+// written out. An Error when they are more than `mostRows`.
+Relation pairsWhere(const Relation& first, const Relation& second, const Condition& condition,
+                    std::size_t mostRows);
+
+}  // namespace raeval
