@@ -7,6 +7,9 @@
 
 #include "driver/Identity.h"
 #include "driver/Keywords.h"
+#include "operators/Divide.h"
+#include "operators/Intersect.h"
+#include "operators/Join.h"
 #include "operators/Product.h"
 #include "operators/Project.h"
 #include "operators/Rename.h"
@@ -38,19 +41,18 @@ constexpr Operator operatorOf(std::string_view word) {
           }};
 }
 
-// One row per operator.
-constexpr std::array<Operator, 6> operators{{
+// One row per operator: the six, then those defined by them.
+constexpr std::array<Operator, 9> operators{{
     operatorOf<Union>("union"),
     operatorOf<Minus>("minus"),
     operatorOf<Product>("product"),
     operatorOf<Project>("project"),
     operatorOf<Rename>("rename"),
     operatorOf<Select>("select"),
+    operatorOf<Join>("join"),
+    operatorOf<Intersect>("intersect"),
+    operatorOf<Divide>("divide"),
 }};
-
-// Operators that other query languages have and this one writes with the
-// six; the manual shows how (doc/language.md).
-constexpr std::array<std::string_view, 3> derivedOperators{"join", "intersect", "divide"};
 
 bool isWordCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -102,12 +104,6 @@ Error unknownOperator(std::string_view text, const ParseContext::Call& call,
     return Error(message + suggestion.substr(2), call.head);
   }
   message += "the operators are " + operatorList();
-  for (const std::string_view derived : derivedOperators) {
-    if (equalIgnoringCase(derived, call.head)) {
-      message += "; the manual shows how to write " + std::string(derived) +
-                 " with them (doc/language.md, \"Join, intersection and division\")";
-    }
-  }
   return Error(message, call.head);
 }
 

@@ -11,7 +11,19 @@ class EvaluationContext;
 class ExpressionVisitor;
 
 // What a node of the expression tree is.
-enum class ExpressionKind { Relation, Select, Project, Rename, Union, Minus, Product, HashJoin };
+enum class ExpressionKind {
+  Relation,
+  Select,
+  Project,
+  Rename,
+  Union,
+  Minus,
+  Product,
+  Join,
+  Intersect,
+  Divide,
+  HashJoin,
+};
 
 // A node of the expression tree. Evaluating a node evaluates its operands
 // and builds a new relation. A node is read through its accessors and a

@@ -17,7 +17,8 @@ ParseContext::ParseContext(Catalog& catalog, std::string_view queryLine, Limits 
       limits(limits),
       output(output),
       warnings(warnings),
-      holdsProduct(queryLine.find("product") != std::string_view::npos) {
+      holdsProduct(queryLine.find("product") != std::string_view::npos ||
+                   queryLine.find("join") != std::string_view::npos) {
   if (line.size() >= std::numeric_limits<Offset>::max()) {
     throw Error("the query line is longer than 4 GiB");
   }

@@ -183,7 +183,7 @@ class ParseContext {
   Warnings& warnings;
   std::vector<std::string_view> keywords;  // views into the keyword tables
   std::deque<ComparedAbove> selectsAbove;  // every ComparedAbove noted
-  bool holdsProduct = false;               // whether the line calls product at all
+  bool holdsProduct = false;               // whether the line calls product or join at all
   const ComparedAbove* compared = nullptr;
   int expressionDepth = 0;
   int conditionDepth = 0;

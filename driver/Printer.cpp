@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "driver/Identity.h"
+#include "operators/Divide.h"
 #include "operators/HashJoin.h"
+#include "operators/Intersect.h"
+#include "operators/Join.h"
 #include "operators/Product.h"
 #include "operators/Project.h"
 #include "operators/Rename.h"
@@ -79,6 +82,15 @@ class ExpressionPrinter : public ExpressionVisitor {
   void visit(const Union& node) override { binary("union", node); }
   void visit(const Minus& node) override { binary("minus", node); }
   void visit(const Product& node) override { binary("product", node); }
+  void visit(const Intersect& node) override { binary("intersect", node); }
+  void visit(const Divide& node) override { binary("divide", node); }
+  void visit(const Join& node) override {
+    std::vector<std::string> arguments{printQuery(node.left()), printQuery(node.right())};
+    if (node.condition() != nullptr) {
+      arguments.push_back(printCondition(*node.condition()));
+    }
+    text = call("join", arguments);
+  }
   // A join is the select over a product that it runs in place of.
   void visit(const HashJoin& node) override {
     std::string operand = call("product", {printQuery(node.left()), printQuery(node.right())});

@@ -9,6 +9,9 @@ class Rename;
 class Union;
 class Minus;
 class Product;
+class Join;
+class Intersect;
+class Divide;
 class HashJoin;
 
 // Walks an expression tree: a node's accept calls the visit of its own
@@ -23,6 +26,9 @@ class ExpressionVisitor {
   virtual void visit(const Union& node) = 0;
   virtual void visit(const Minus& node) = 0;
   virtual void visit(const Product& node) = 0;
+  virtual void visit(const Join& node) = 0;
+  virtual void visit(const Intersect& node) = 0;
+  virtual void visit(const Divide& node) = 0;
   virtual void visit(const HashJoin& node) = 0;
 };
 

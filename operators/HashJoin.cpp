@@ -40,7 +40,7 @@ Relation HashJoin::apply(Relation&& first, EvaluationContext& context) const {
   tests->prepare(columns, warnings);
   const std::optional<KeyColumns> key = joinKeyOf(*tests, first.getM());
   // The product's limit was checked: the pairs are fewer.
-  Relation tested = key ? matchingPairs(first, second, *key, context.limits().rows)
+  Relation tested = key ? matchingPairs(first, second, *key, context.limits().rows, getText())
                         : Relation::product(first, second);
   tested.setColumns(columns);
   // The pairs of an EQ alone are the rows kept: testing it again tells

@@ -56,15 +56,16 @@ class RowKeys {
   std::vector<Relation::ColumnFields> fields;
 };
 
-[[noreturn]] void tooManyPairs(std::size_t mostRows) {
+[[noreturn]] void tooManyPairs(std::size_t mostRows, std::string_view place) {
   throw LimitError("join gives more than " + std::to_string(mostRows) +
-                   " rows; raise the limit with --row-limit");
+                       " rows; raise the limit with --row-limit",
+                   place);
 }
 
 }  // namespace
 
 Relation matchingPairs(const Relation& first, const Relation& second, const KeyColumns& key,
-                       std::size_t mostRows) {
+                       std::size_t mostRows, std::string_view place) {
   constexpr std::uint32_t NONE = static_cast<std::uint32_t>(-1);
   const RowKeys firstKeys(first, key, true);
   const RowKeys secondKeys(second, key, false);
@@ -110,7 +111,7 @@ Relation matchingPairs(const Relation& first, const Relation& second, const KeyC
   std::size_t count = 0;
   probe([&](std::uint32_t, std::uint32_t) { ++count; });
   if (count > mostRows) {
-    tooManyPairs(mostRows);
+    tooManyPairs(mostRows, place);
   }
   Relation::Pairs pairs(first, second, count);
   probe([&](std::uint32_t row, std::uint32_t partner) { pairs.add(row, partner); });
@@ -118,7 +119,7 @@ Relation matchingPairs(const Relation& first, const Relation& second, const KeyC
 }
 
 Relation pairsWhere(const Relation& first, const Relation& second, const Condition& condition,
-                    std::size_t mostRows) {
+                    std::size_t mostRows, std::string_view place) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
   for (std::uint32_t row = 0; row < first.getN(); ++row) {
     // This row's pairs, as rows of one relation, tested at once.
@@ -130,7 +131,7 @@ Relation pairsWhere(const Relation& first, const Relation& second, const Conditi
       kept.emplace_back(row, other);
     }
     if (kept.size() > mostRows) {
-      tooManyPairs(mostRows);
+      tooManyPairs(mostRows, place);
     }
   }
   Relation::Pairs pairs(first, second, kept.size());

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,15 +28,16 @@ std::optional<KeyColumns> joinKeyOf(const Condition& condition, std::size_t firs
 // The rows of the product of `first` and `second` whose fields of each pair
 // of key columns are the same texts, in the product's order: `second`'s
 // texts hashed into chains that keep its rows in order, `first`'s rows
-// probing them in order. An Error when they are more than `mostRows`.
+// probing them in order. An Error at `place` when they are more than
+// `mostRows`.
 Relation matchingPairs(const Relation& first, const Relation& second, const KeyColumns& key,
-                       std::size_t mostRows);
+                       std::size_t mostRows, std::string_view place);
 
 // The rows of the product of `first` and `second` for which `condition`,
 // prepared for the product's columns, holds, in the product's order: the
 // pairs of each row of `first` tested at once, so that the product is never
-// written out. An Error when they are more than `mostRows`.
+// written out. An Error at `place` when they are more than `mostRows`.
 Relation pairsWhere(const Relation& first, const Relation& second, const Condition& condition,
-                    std::size_t mostRows);
+                    std::size_t mostRows, std::string_view place);
 
 }  // namespace raeval

@@ -20,14 +20,17 @@ namespace {
 // otherwise copy the condition into each).
 constexpr std::size_t MOST_COMPARED = 64;
 
-using Terms = std::vector<std::pair<std::string_view, std::string_view>>;
+bool names(const Columns& columns, std::string_view name) {
+  return countNamed(columns, name) > 0;
+}
 
-// None when no select stands above: a product alone is a product meant.
-std::optional<Terms> termsOf(const ParseContext::ComparedAbove* above) {
+}  // namespace
+
+std::optional<ComparedTerms> comparedTermsOf(const ParseContext::ComparedAbove* above) {
   if (above == nullptr) {
     return std::nullopt;
   }
-  Terms terms;
+  ComparedTerms terms;
   for (; above != nullptr; above = above->next) {
     if (above->renamed || terms.size() + above->terms.size() > MOST_COMPARED) {
       return std::nullopt;
@@ -37,24 +40,19 @@ std::optional<Terms> termsOf(const ParseContext::ComparedAbove* above) {
   return terms;
 }
 
-bool names(const Columns& columns, std::string_view name) {
-  return countNamed(columns, name) > 0;
-}
-
-}  // namespace
-
 // The comparisons are read before the second operand is parsed, which
 // notes its own.
 Product::Product(std::unique_ptr<Expression> first, const Arguments& arguments,
                  ParseContext& context)
     : Expression(arguments.call),
-      comparedAbove(termsOf(context.comparedAbove())),
+      comparedAbove(comparedTermsOf(context.comparedAbove())),
       operands(std::move(first), arguments, context) {
 }
 
-void Product::warnAboutSharedNames(const Columns& first, const Columns& second,
-                                   Warnings& warnings) const {
-  if (!comparedAbove) {
+void warnAboutSharedNames(const Columns& first, const Columns& second,
+                          const std::optional<ComparedTerms>& compared, std::string_view keyword,
+                          std::string_view place, Warnings& warnings) {
+  if (!compared) {
     return;
   }
   const auto shared = std::find_if(first.begin(), first.end(), [&](const Column& column) {
@@ -63,24 +61,29 @@ void Product::warnAboutSharedNames(const Columns& first, const Columns& second,
   if (shared == first.end()) {
     return;
   }
-  for (const auto& [left, right] : *comparedAbove) {
+  for (const auto& [left, right] : *compared) {
     if ((names(first, left) && names(second, right)) ||
         (names(first, right) && names(second, left))) {
       return;
     }
   }
   const std::string name = shared->getName();
-  warnings.add(
-      WarningKind::SharedName,
-      "both operands of this product have a column " + quote(name) +
-          ", and no select above it compares a column of one with a column of the other: the "
-          "product pairs every row with every row and keeps both columns under the one name. "
-          "To join on " +
-          name +
-          ", rename the column in one operand and compare the two with "
-          "EQ: select(product(E1, rename(E2, S(" +
-          name + "2, ...))), EQ(" + name + ", " + name + "2))",
-      operands.text);
+  const bool product = keyword == "product";
+  warnings.add(WarningKind::SharedName,
+               "both operands of this " + std::string(keyword) + " have a column " + quote(name) +
+                   (product ? ", and no select above it compares"
+                            : ", and its condition compares no column of one with a column of "
+                              "the other, nor does a select above it") +
+                   (product ? " a column of one with a column of the other" : "") + ": the " +
+                   std::string(keyword) +
+                   " pairs every row with every row and keeps both columns under the one "
+                   "name. To join on " +
+                   name + ", rename the column in one operand and compare the two with EQ: " +
+                   (product ? "select(product(E1, rename(E2, S(" + name + "2, ...))), EQ(" + name +
+                                  ", " + name + "2))"
+                            : "join(E1, rename(E2, S(" + name + "2, ...)), EQ(" + name + ", " +
+                                  name + "2)), or write the natural join, join(E1, E2)"),
+               place);
 }
 
 Relation Product::apply(Relation&& first, EvaluationContext& context) const {
@@ -91,7 +94,8 @@ Relation Product::apply(Relation&& first, EvaluationContext& context) const {
 
 void Product::check(const Relation& first, const Relation& second,
                     EvaluationContext& context) const {
-  warnAboutSharedNames(first.getColumns(), second.getColumns(), context.warnings());
+  warnAboutSharedNames(first.getColumns(), second.getColumns(), comparedAbove, "product",
+                       operands.text, context.warnings());
   const Limits& limits = context.limits();
   const std::size_t m = first.getM() + second.getM();
   if (m > limits.columns) {

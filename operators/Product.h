@@ -13,6 +13,23 @@
 
 namespace raeval {
 
+// The terms of the comparisons that the selects above a node compare, two
+// by two, as views into the query line.
+using ComparedTerms = std::vector<std::pair<std::string_view, std::string_view>>;
+
+// What a product reads of the selects above it (see ParseContext): none
+// when no select stands above (a product alone is a product meant), when a
+// rename stands between, or when they are too many to keep.
+std::optional<ComparedTerms> comparedTermsOf(const ParseContext::ComparedAbove* above);
+
+// Warns, at `place`, when both operands of a product (or a join, as
+// `keyword` names it) have a column of one name and `compared` compares no
+// column of one with a column of the other: most likely a join that was
+// meant and never written.
+void warnAboutSharedNames(const Columns& first, const Columns& second,
+                          const std::optional<ComparedTerms>& compared, std::string_view keyword,
+                          std::string_view place, Warnings& warnings);
+
 // product(E1, E2): every row of E1 paired with every row of E2, E1's order
 // outermost; E1's columns followed by E2's.
 class Product : public Expression {
@@ -36,16 +53,11 @@ class Product : public Expression {
   std::unique_ptr<Expression>* secondOperandSlot() override { return &operands.right; }
 
  private:
-  // Warns when both operands have a column of one name, and a select above
-  // compares no column of one with a column of the other: most likely a
-  // join that was meant and never written.
-  void warnAboutSharedNames(const Columns& first, const Columns& second, Warnings& warnings) const;
-
   // The comparisons of the selects above, read while the query is parsed:
   // the two terms of each, views into the query line. None when there is
   // no select above, or they cannot tell (a rename above names the columns
   // otherwise).
-  std::optional<std::vector<std::pair<std::string_view, std::string_view>>> comparedAbove;
+  std::optional<ComparedTerms> comparedAbove;
   Operands operands;
 };
 

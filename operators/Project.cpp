@@ -20,18 +20,6 @@ Arguments Project::split(std::string_view arguments, const ParseContext& context
   return {arguments, operand, list};
 }
 
-Project::Project(std::unique_ptr<Expression> operand, const Arguments& arguments,
-                 ParseContext& context)
-    : Expression(arguments.call),
-      expr(std::move(operand)),
-      names(columnNames(arguments.rest, "project", context.getLimits().columns)) {
-}
-
-namespace {
-
-constexpr std::size_t NO_COLUMN = static_cast<std::size_t>(-1);
-
-// The position of the last column named `name`, or NO_COLUMN.
 std::size_t lastColumnNamed(const Columns& columns, std::string_view name) {
   for (std::size_t j = columns.size(); j-- > 0;) {
     if (columns[j].getName() == name) {
@@ -40,6 +28,15 @@ std::size_t lastColumnNamed(const Columns& columns, std::string_view name) {
   }
   return NO_COLUMN;
 }
+
+Project::Project(std::unique_ptr<Expression> operand, const Arguments& arguments,
+                 ParseContext& context)
+    : Expression(arguments.call),
+      expr(std::move(operand)),
+      names(columnNames(arguments.rest, "project", context.getLimits().columns)) {
+}
+
+namespace {
 
 // A slot of the table of distinct rows, which is open-addressed over row
 // positions, so that nothing is allocated per row.
@@ -154,6 +151,10 @@ Relation Project::apply(Relation&& relation, EvaluationContext& context) const {
   }
   relation.keepColumns(positions);
   relation.setName("");
+  return distinctSorted(std::move(relation));
+}
+
+Relation distinctSorted(Relation relation) {
   // Few distinct rows are found by hashing, and then sorted; many by
   // sorting all rows, which finds the repeats on the way. Both keep the
   // first of equal rows.

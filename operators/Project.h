@@ -10,6 +10,15 @@
 
 namespace raeval {
 
+// What a name of project reads: the position of the last column named
+// `name`, or NO_COLUMN.
+inline constexpr std::size_t NO_COLUMN = static_cast<std::size_t>(-1);
+std::size_t lastColumnNamed(const Columns& columns, std::string_view name);
+
+// The distinct rows of `relation`, sorted, the first of equal rows kept:
+// what project gives of the columns it keeps.
+Relation distinctSorted(Relation relation);
+
 // project(E, c1, ..., ck): the columns of E named c1 to ck, in that order,
 // each distinct combination of their field texts once, rows sorted. A name
 // that no column of E carries is an error; one that several carry means the

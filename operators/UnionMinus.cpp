@@ -35,13 +35,16 @@ bool compatible(const Columns& a, const Columns& b) {
          });
 }
 
+}  // namespace
+
 // Both operands sorted together, A's rows before B's: each run of rows
 // with the same texts then holds A's copies of a row before B's. A union
 // keeps as many copies as the operand that has more, a difference A's
-// copies beyond those B has (none when B has as many), so that repeated rows
-// pair off one for one. The copies are the same text, so which rows of a
-// run stand for them does not show: the first ones do.
-Relation combine(Relation a, const Operands& operands, bool keepRowsOfB, std::string_view keyword,
+// copies beyond those B has (none when B has as many), an intersection as
+// many as the operand that has fewer, so that repeated rows pair off one
+// for one. The copies are the same text, so which rows of a run stand for
+// them does not show: the first ones do.
+Relation combine(Relation a, const Operands& operands, Combining how, std::string_view keyword,
                  EvaluationContext& context) {
   Relation b = operands.right->getRelation(context);
   if (a.getColumns() != b.getColumns()) {
@@ -69,8 +72,10 @@ Relation combine(Relation a, const Operands& operands, bool keepRowsOfB, std::st
       copiesInA += sorted.positions[next] < rowsOfA ? 1 : 0;
     }
     const std::size_t copiesInB = next - run - copiesInA;
-    const std::size_t copies =
-        keepRowsOfB ? std::max(copiesInA, copiesInB) : copiesInA - std::min(copiesInA, copiesInB);
+    const std::size_t copies = how == Combining::Union ? std::max(copiesInA, copiesInB)
+                               : how == Combining::Minus
+                                   ? copiesInA - std::min(copiesInA, copiesInB)
+                                   : std::min(copiesInA, copiesInB);
     if (kept.size() + copies > context.limits().rows) {
       throw LimitError(std::string(keyword) + " gives more than " +
                            std::to_string(context.limits().rows) +
@@ -84,14 +89,12 @@ Relation combine(Relation a, const Operands& operands, bool keepRowsOfB, std::st
   return both;
 }
 
-}  // namespace
-
 Relation Union::apply(Relation&& first, EvaluationContext& context) const {
-  return combine(std::move(first), operands, true, "union", context);
+  return combine(std::move(first), operands, Combining::Union, "union", context);
 }
 
 Relation Minus::apply(Relation&& first, EvaluationContext& context) const {
-  return combine(std::move(first), operands, false, "minus", context);
+  return combine(std::move(first), operands, Combining::Minus, "minus", context);
 }
 
 }  // namespace raeval

@@ -25,6 +25,13 @@ struct Operands {
   std::string_view text;  // the argument text, which errors of the result point at
 };
 
+// The rows that union, minus and intersect keep of their operands' (the
+// second evaluated here), sorted, under the first one's columns; `keyword`
+// names the operator in messages, which point at the operands' text.
+enum class Combining { Union, Minus, Intersect };
+Relation combine(Relation first, const Operands& operands, Combining how, std::string_view keyword,
+                 EvaluationContext& context);
+
 // union(E1, E2): the rows of either operand, in ascending order, a row that
 // both hold once for each pairing. The result has E1's columns, and E2's rows
 // are read under them.

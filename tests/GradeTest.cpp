@@ -235,7 +235,7 @@ TEST_F(Grade, WritesFeedbackForEachAnswerThatIsNotOkAndNeverReadsThroughALink) {
 
 TEST_F(Grade, TroubleExitsWith2AndSaysWhat) {
   fs::create_directories(folder / "badkey");
-  writeAll(folder / "badkey" / "q1.ra", "R\nforbid: join\n");
+  writeAll(folder / "badkey" / "q1.ra", "R\nforbid: joins\n");
   fs::create_directories(folder / "rules");
   writeAll(folder / "rules" / "q1.ra", "R\npoints: two\n");
   fs::create_directories(folder / "failing");
@@ -259,7 +259,7 @@ TEST_F(Grade, TroubleExitsWith2AndSaysWhat) {
       {{"--key", (folder / "none").string(), "--db", db, ann},
        "raeval: error: cannot read the key folder"},
       {{"--key", (folder / "badkey").string(), "--db", db, ann},
-       "raeval: error: q1.ra, line 2: \"join\" is no keyword of the query language"},
+       "raeval: error: q1.ra, line 2: \"joins\" is no keyword of the query language"},
       {{"--key", (folder / "rules").string(), "--db", db, ann},
        "raeval: error: q1.ra, line 2: points: takes a number"},
       {{"--key", (folder / "failing").string(), "--db", db, ann},
