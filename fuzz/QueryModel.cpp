@@ -407,6 +407,70 @@ std::optional<Violation> checkCanonical(const std::string& query, const std::str
   return std::nullopt;
 }
 
+// The result block of a run: what follows its line 1, the query.
+std::string afterLineOne(const RunResult& ran) {
+  return ran.result.substr(ran.result.find('\n'));
+}
+
+// Runs `derived` and `definition` over `relations`: a violation of `what`
+// when the definition runs and the derived operator gives other rows, or
+// fails.
+std::optional<Violation> sameAs(const std::string& what, const std::string& derived,
+                                const std::string& definition, const std::string& relations,
+                                const Runner& run) {
+  const RunResult defined = run(definition + "\n" + relations, {.warnings = false});
+  if (defined.failed()) {
+    return std::nullopt;  // past a limit that only the definition's product reaches
+  }
+  const RunResult ran = run(derived + "\n" + relations, {.warnings = false});
+  if (ran.failed() || afterLineOne(ran) != afterLineOne(defined)) {
+    return Violation{what, derived + "\n" + relations, afterLineOne(defined),
+                     ran.failed() ? ran.diagnostics : afterLineOne(ran)};
+  }
+  return std::nullopt;
+}
+
+// join, intersect and divide give, row for row, what their definitions by
+// the six give: over the query, a select of it (`part`) and a condition of
+// its columns (`condition`).
+std::optional<Violation> checkDerived(const Query& query, const std::string& part,
+                                      const std::string& condition, const std::string& relations,
+                                      const Runner& run) {
+  const std::string& q = query.text;
+  if (auto violation = sameAs("intersect(A, B) must be minus(A, minus(A, B))",
+                              "intersect(" + q + ", " + part + ")",
+                              "minus(" + q + ", minus(" + q + ", " + part + "))", relations, run)) {
+    return violation;
+  }
+  if (auto violation =
+          sameAs("join(A, B, C) must be select(product(A, B), C)",
+                 "join(" + q + ", " + part + ", " + condition + ")",
+                 "select(product(" + q + ", " + part + "), " + condition + ")", relations, run)) {
+    return violation;
+  }
+  // divide(A, B) over the last column of B: its definition needs names
+  // that each stand once, and a column left.
+  std::set<std::string> names;
+  for (const Column& column : query.columns) {
+    names.insert(column.getName());
+  }
+  if (names.size() != query.columns.size() || names.size() < 2) {
+    return std::nullopt;
+  }
+  std::string x;
+  for (std::size_t c = 0; c + 1 < query.columns.size(); ++c) {
+    x += (c == 0 ? "" : ", ") + query.columns[c].getName();
+  }
+  const std::string y = query.columns.back().getName();
+  const std::string divisor = "project(" + part + ", " + y + ")";
+  const std::string px = "project(" + q + ", " + x + ")";
+  return sameAs("divide(A, B) must be its definition by the six",
+                "divide(" + q + ", " + divisor + ")",
+                "minus(" + px + ", project(minus(product(" + px + ", project(" + divisor + ", " +
+                    y + ")), project(" + q + ", " + x + ", " + y + ")), " + x + "))",
+                relations, run);
+}
+
 }  // namespace
 
 Checked check(std::span<const std::uint8_t> bytes, const Runner& run) {
@@ -457,6 +521,9 @@ Checked check(std::span<const std::uint8_t> bytes, const Runner& run) {
     return checked;
   }
   checked.violation = checkCanonical(query.text, relations, first, run);
+  if (!checked.violation) {
+    checked.violation = checkDerived(query, kept.text, test.text, relations, run);
+  }
   return checked;
 }
 

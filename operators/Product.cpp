@@ -110,8 +110,9 @@ void Product::check(const Relation& first, const Relation& second,
   if (n > limits.rows) {
     throw LimitError("product gives " + std::to_string(n) + " rows, more than " +
                          std::to_string(limits.rows) +
-                         "; select or project its operands first, so that it pairs fewer rows, or "
-                         "raise the limit with --row-limit",
+                         "; select or project its operands first, so that it pairs fewer rows, "
+                         "join them with join(E1, E2, C), whose limit counts only the rows it "
+                         "keeps, or raise the limit with --row-limit",
                      operands.text);
   }
 }

@@ -302,7 +302,8 @@ TEST_F(CommandLine, LimitsCanBeRaisedForAJoinThatPassesThem) {
   EXPECT_EQ(stopped.status, 1);
   EXPECT_TRUE(stopped.err.starts_with(
       "raeval: error: product gives 12000 rows, more than 10000; select or project its operands "
-      "first, so that it pairs fewer rows, or raise the limit with --row-limit\n"))
+      "first, so that it pairs fewer rows, join them with join(E1, E2, C), whose limit counts "
+      "only the rows it keeps, or raise the limit with --row-limit\n"))
       << stopped.err;
   EXPECT_FALSE(fs::exists(folder / "out"));
 

@@ -74,7 +74,8 @@ TEST(Limits, ResultsBeyondTheLimitsAreErrorsThatSayHowToRaiseThem) {
        "first, or raise the limit with --column-limit"},
       {"product(R, S)\n" + relation("R", 1, 100) + relation("S", 1, 101),
        "product gives 10100 rows, more than 10000; select or project its operands first, so "
-       "that it pairs fewer rows, or raise the limit with --row-limit"},
+       "that it pairs fewer rows, join them with join(E1, E2, C), whose limit counts only the "
+       "rows it keeps, or raise the limit with --row-limit"},
   };
   for (const auto& c : cases) {
     const RunResult outcome = run(c.database);
