@@ -83,8 +83,10 @@ TEST_F(CommandLine, HelpAndVersionGoToStandardOutput) {
   // The help is a short manual of the language.
   const std::string help = runRaeval(folder, "--help").out;
   for (const std::string word :
-       {"select(", "project(", "rename(", "union(", "minus(", "product(", "AND(", "OR(", "NOT(",
-        "EQ", "NEQ", "LTE", "GTE", "--explain", "--rows", "--row-limit", "--column-limit",
+       {"select(",       "project(",  "rename(",    "union(",      "minus(",
+        "product(",      "join(",     "intersect(", "divide(",     "AND(",
+        "OR(",           "NOT(",      "EQ",         "NEQ",         "LTE",
+        "GTE",           "--explain", "--rows",     "--row-limit", "--column-limit",
         "--no-warnings", "man raeval"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
