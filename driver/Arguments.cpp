@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <new>
+#include <variant>
 
 #include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
@@ -147,6 +148,28 @@ std::optional<std::string> readCommonOptions(const CommandLine& line, Options& o
       *limit = *count;
     }
   }
+  return std::nullopt;
+}
+
+const std::vector<OptionSpec>& operatorsOption() {
+  static const std::vector<OptionSpec> option{
+      {"--operators",
+       OptionSpec::Takes::Value,
+       {},
+       "core, all, or operators separated by commas: --operators core,join"}};
+  return option;
+}
+
+std::optional<std::string> readOperatorsOption(const CommandLine& line, Options& options) {
+  const std::optional<CommandLine::Given> given = line.value("--operators");
+  if (!given) {
+    return std::nullopt;
+  }
+  std::variant<OperatorSet, std::string> set = operatorSetNamed(given->value);
+  if (std::string* problem = std::get_if<std::string>(&set)) {
+    return *problem;
+  }
+  options.operators = std::get<OperatorSet>(std::move(set));
   return std::nullopt;
 }
 

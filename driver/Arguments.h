@@ -86,6 +86,13 @@ std::optional<std::size_t> countIn(std::string_view text);
 // the usage error to report, if any.
 std::optional<std::string> readCommonOptions(const CommandLine& line, Options& options);
 
+// --operators LIST, the operators of a course, which the program, diff and
+// the shell take (grade reads them as a rule of each question).
+const std::vector<OptionSpec>& operatorsOption();
+// Reads --operators of `line`, if given, into `options`: the usage error
+// to report, if any.
+std::optional<std::string> readOperatorsOption(const CommandLine& line, Options& options);
+
 // Runs a subcommand whose command line has been read: a usage error
 // ("raeval: PROBLEM", then `usage`, on `err`; exit status 2), its --help
 // (`usage` on `out`; 0), or `run`, whose status it gives. A fatal error

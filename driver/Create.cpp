@@ -41,7 +41,8 @@ constexpr Operator operatorOf(std::string_view word) {
           }};
 }
 
-// One row per operator: the six, then those defined by them.
+// One row per operator: the six (CORE_OPERATORS), then those defined by
+// them.
 constexpr std::array<Operator, 9> operators{{
     operatorOf<Union>("union"),
     operatorOf<Minus>("minus"),
@@ -53,6 +54,7 @@ constexpr std::array<Operator, 9> operators{{
     operatorOf<Intersect>("intersect"),
     operatorOf<Divide>("divide"),
 }};
+constexpr std::size_t CORE_OPERATORS = 6;
 
 bool isWordCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -212,6 +214,55 @@ std::unique_ptr<Expression> create(std::string_view text, ParseContext& context)
     nesting.leave();
   }
   return node;
+}
+
+std::variant<OperatorSet, std::string> operatorSetNamed(std::string_view list) {
+  const std::string_view trimmed = trim(list);
+  OperatorSet set{{}, std::string(trimmed)};
+  for (std::size_t from = 0; from <= trimmed.size();) {
+    const std::size_t comma = std::min(trimmed.find(',', from), trimmed.size());
+    const std::string_view word = trim(trimmed.substr(from, comma - from));
+    from = comma + 1;
+    if (word == "all" || word == "core") {
+      // The six, and with all the operators defined by them.
+      for (std::size_t k = 0; k < operators.size(); ++k) {
+        if (word == "all" || k < CORE_OPERATORS) {
+          set.words.emplace(operators[k].word);
+        }
+      }
+    } else if (isOperatorKeyword(word)) {
+      set.words.emplace(word);
+    } else {
+      return "--operators takes core, all, or operators separated by commas (" + operatorList() +
+             "), and " + quote(word) + " is none: --operators core,join";
+    }
+  }
+  return set;
+}
+
+std::optional<Error> outsideOperators(const std::set<std::string>& used, const OperatorSet& set,
+                                      std::string_view query) {
+  for (const Operator& op : operators) {
+    const std::string word(op.word);
+    if (!used.contains(word) || set.words.contains(word)) {
+      continue;
+    }
+    std::string allowed;
+    for (const std::string& one : set.words) {
+      allowed += (allowed.empty() ? "" : ", ") + one;
+    }
+    // Its first call: the word, then blanks and "(", not inside a name.
+    std::size_t at = query.find(op.word);
+    while (at != std::string_view::npos &&
+           ((at > 0 && isWordCharacter(query[at - 1])) ||
+            !trim(query.substr(at + op.word.size())).starts_with('('))) {
+      at = query.find(op.word, at + 1);
+    }
+    return Error("the operator " + word + " is not among this course's operators (" + set.name +
+                     ": " + allowed + "); write the query with those",
+                 at == std::string_view::npos ? query : query.substr(at, op.word.size()));
+  }
+  return std::nullopt;
 }
 
 }  // namespace raeval

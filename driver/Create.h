@@ -2,7 +2,10 @@
 
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "driver/Expression.h"
@@ -28,5 +31,23 @@ std::vector<std::string_view> operatorKeywords();
 // Whether a line begins as a query does: an operator, optional blanks and
 // "(". Meant for the lines around the query line.
 bool beginsWithOperatorCall(std::string_view line);
+
+// A course's set of operators: the operator keywords its queries may call
+// (connectives and comparisons are never restricted), and how it was
+// named, for messages.
+struct OperatorSet {
+  std::set<std::string> words;
+  std::string name;
+};
+
+// The set that LIST names: "core" (the six), "all" (every operator), or
+// operator keywords separated by commas. The usage error to report when
+// it names something else.
+std::variant<OperatorSet, std::string> operatorSetNamed(std::string_view list);
+
+// The Error of a query that calls an operator outside `set`, `used` being
+// the keywords it calls: at the first call of it in `query`.
+std::optional<Error> outsideOperators(const std::set<std::string>& used, const OperatorSet& set,
+                                      std::string_view query);
 
 }  // namespace raeval

@@ -138,7 +138,10 @@ Evaluation Engine::evaluate(std::string_view query, const Options& options, RunV
   std::unique_ptr<Expression> root;
   evaluation.failure = failureIn(
       [&] {
-        root = parseQuery(catalog, query, options.limits, evaluation.output, warnings, [] {}).root;
+        ParsedQuery parsed =
+            parseQuery(catalog, query, options.limits, evaluation.output, warnings, [] {});
+        refuseOperatorsOutside(options, parsed, query);
+        root = std::move(parsed.root);
       },
       Failure::Kind::Query, query);
   if (!evaluation.failure) {

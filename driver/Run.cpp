@@ -35,6 +35,16 @@ Failure failureOf(const Error& error, std::string_view query, Failure::Kind kind
   return failure;
 }
 
+void refuseOperatorsOutside(const Options& options, const ParsedQuery& parsed,
+                            std::string_view query) {
+  if (options.operators) {
+    if (std::optional<Error> outside =
+            outsideOperators(parsed.keywords, *options.operators, query)) {
+      throw *std::move(outside);
+    }
+  }
+}
+
 ParsedQuery parseQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
                        Warnings& warnings, const std::function<void()>& gather) {
   if (trim(query).empty()) {
@@ -221,6 +231,7 @@ Report runOn(Source& source, ResultTarget* target, const Options& options, const
       };
       const ParsedQuery parsed =
           parseQuery(database, queryLine, options.limits, printed, warnings, readBlocks);
+      refuseOperatorsOutside(options, parsed, queryLine);
       stage = Failure::Kind::Evaluation;
       EvaluationContext context(warnings, options.limits, traced ? &explanation : nullptr);
       Relation result = parsed.root->getRelation(context);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/Create.h"
 #include "driver/Explain.h"
 #include "driver/Expression.h"
 #include "store/files/Database.h"
@@ -33,6 +34,8 @@ struct Options {
   Limits limits = {};  // of every relation read or computed
   // What interrupts an evaluation of the shell's (see EvaluationContext).
   std::atomic<bool>* interruption = nullptr;
+  // The operators a query may call; none: every one.
+  std::optional<OperatorSet> operators = std::nullopt;
 };
 
 // Where a run's result text goes. It is opened only once the query has been
@@ -117,6 +120,10 @@ struct ParsedQuery {
   std::unique_ptr<Expression> root;
   std::set<std::string> keywords;
 };
+// An Error when `parsed`, of `query`, calls an operator outside the set
+// `options` allows.
+void refuseOperatorsOutside(const Options& options, const ParsedQuery& parsed,
+                            std::string_view query);
 ParsedQuery parseQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
                        Warnings& warnings, const std::function<void()>& gather);
 

@@ -187,9 +187,12 @@ Reading read(const std::vector<std::string_view>& arguments) {
   CommandLine line;
   ProgramRequest request;
   std::optional<std::string> problem =
-      line.read(arguments, {raeval::commonOptions(), programOptions()});
+      line.read(arguments, {raeval::commonOptions(), raeval::operatorsOption(), programOptions()});
   if (!problem) {
     problem = raeval::readCommonOptions(line, request.options);
+  }
+  if (!problem) {
+    problem = raeval::readOperatorsOption(line, request.options);
   }
   if (problem) {
     return {std::nullopt, usageError(*problem)};

@@ -365,6 +365,13 @@ TEST_F(CommandLine, ReadsOptionsAnywhereBeforeTheEndOfOptions) {
        "whole query: --query 'project(R, a)'\n",
        false},
       {"-q 'select(R,' 'EQ(a,' '1))' db out", 2, "", "--query 'select(R, EQ(a, 1))'", false},
+      // A course's own set of operators.
+      {"--operators core -q 'intersect(R, R)' db out", 1, "",
+       "raeval: error: the operator intersect is not among this course's operators (core: ", false},
+      {"--operators=core,intersect -q 'intersect(R, R)' db -", 0,
+       "intersect(R, R)\nR(a int)\n1\n\n(a int)\n1\n\n", "", false},
+      {"--operators bogus db out", 2, "", "raeval: --operators takes core, all, or operators",
+       false},
       // Parentheses left open by the query alone are the query's own error.
       {"-q 'project(R, a' db out", 1, "", "raeval: error: ", false},
   };

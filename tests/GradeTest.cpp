@@ -583,6 +583,34 @@ TEST_F(Grade, GradesAnswersOfOneQueryAlikeAndTellsEachInItsOwnWords) {
   }
 }
 
+// A question's operators, or every question's in all.rules, forbid the
+// others; a model that breaks them is a mistake of the key.
+TEST_F(Grade, HoldsAnswersToTheOperatorsOfTheirQuestion) {
+  writeAll(folder / "key" / "all.rules", "operators: core\n");
+  writeAll(folder / "key" / "q10.ra", "union(R, S)\noperators: core,intersect\n");
+  answers("jo", {{"q1", "select(R, GT(a, 1))"},
+                 {"q2", "project(join(R, S), b)"},
+                 {"q10", "union(intersect(R, S), minus(union(R, S), intersect(R, S)))"}});
+  const Outcome outcome =
+      gradeWith({"--key", (folder / "key").string(), "--db", (folder / "db").string(), "--format",
+                 "csv", (folder / "subs" / "jo").string()});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const Table rows = readCsv(outcome.out);
+  ASSERT_EQ(rows.size(), 4u) << outcome.out;
+  EXPECT_EQ(rows[1][2], "ok");
+  EXPECT_EQ(rows[2][2], "forbidden");
+  EXPECT_EQ(rows[2][4], "uses join, which is not among this question's operators (core)");
+  EXPECT_EQ(rows[3][2], "ok");
+  writeAll(folder / "key" / "q10.ra", "intersect(R, S)\n");
+  const Outcome badKey = gradeWith({"--key", (folder / "key").string(), "--db",
+                                    (folder / "db").string(), (folder / "subs" / "jo").string()});
+  EXPECT_EQ(badKey.status, 2);
+  EXPECT_NE(badKey.err.find("q10.ra, line 1: the model answer uses intersect, which is not among "
+                            "this question's operators (core)"),
+            std::string::npos)
+      << badKey.err;
+}
+
 TEST_F(Grade, GradesEveryFolderNamedByOnePartOfAPathAndTellsTheRestApart) {
   const std::vector<std::string> names = {"First Last_12345_assignsubmission_file_", "jos\xc3\xa9",
                                           "-dash", ".dot"};

@@ -56,7 +56,11 @@ std::optional<std::string> readRequest(const std::vector<std::string_view>& argu
       {"--verbose"},
   };
   CommandLine line;
-  if (std::optional<std::string> problem = line.read(arguments, {commonOptions(), own})) {
+  if (std::optional<std::string> problem =
+          line.read(arguments, {commonOptions(), operatorsOption(), own})) {
+    return problem;
+  }
+  if (std::optional<std::string> problem = readOperatorsOption(line, request.options)) {
     return problem;
   }
   if (std::optional<std::string> problem = readCommonOptions(line, request.options)) {

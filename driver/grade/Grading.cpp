@@ -1,4 +1,5 @@
 #include "driver/grade/Grading.h"
+#include "driver/Create.h"
 
 #include <algorithm>
 #include <array>
@@ -51,6 +52,14 @@ std::optional<std::string> forbiddenBy(const Question& question,
   for (const std::string& keyword : question.required) {
     if (!keywords.contains(keyword)) {
       return "does not use " + keyword + ", which this question requires";
+    }
+  }
+  if (question.operators) {
+    for (const std::string& keyword : keywords) {
+      if (isOperatorKeyword(keyword) && !question.operators->words.contains(keyword)) {
+        return "uses " + keyword + ", which is not among this question's operators (" +
+               question.operators->name + ")";
+      }
     }
   }
   return std::nullopt;

@@ -111,7 +111,7 @@ bool naturallyBefore(std::string_view a, std::string_view b) {
 
 // The rules a key file may give once: each a kind of its own, bag and
 // ordered one kind (how rows are compared).
-enum class RuleKind { Points, Rows, Names, Lenient, Forbid, Require };
+enum class RuleKind { Points, Rows, Names, Lenient, Forbid, Require, Operators };
 
 // Reads one key file into `question`: a question's file, its first line the
 // model answer, or all.rules, rules alone.
@@ -197,6 +197,13 @@ class KeyReader {
     } else if ((name == "forbid" || name == "require") && colon != std::string_view::npos) {
       note(name == "forbid" ? RuleKind::Forbid : RuleKind::Require, name, line);
       readKeywords(value, line, name == "forbid" ? question.forbidden : question.required);
+    } else if (name == "operators" && colon != std::string_view::npos) {
+      note(RuleKind::Operators, "operators:", line);
+      std::variant<OperatorSet, std::string> set = operatorSetNamed(value);
+      if (const std::string* problem = std::get_if<std::string>(&set)) {
+        throw Error(where(line) + "operators:" + problem->substr(problem->find(" takes")));
+      }
+      question.operators = std::get<OperatorSet>(std::move(set));
     } else if (name == "points" && colon != std::string_view::npos) {
       note(RuleKind::Points, "points:", line);
       const std::optional<Points> points = Points::read(value);
@@ -208,8 +215,8 @@ class KeyReader {
     } else {
       throw Error(where(line) + quote(rule) +
                   " is no rule; a rule is also: QUERY, forbid: KEYWORD ..., require: KEYWORD "
-                  "..., points: N, bag, ordered, names or lenient, and a line beginning with # "
-                  "is a comment");
+                  "..., operators: LIST, points: N, bag, ordered, names or lenient, and a line "
+                  "beginning with # is a comment");
     }
   }
 
@@ -238,8 +245,8 @@ class KeyReader {
       if (!isKeyword(word)) {
         throw Error(where(line) + quote(word) +
                     " is no keyword of the query language: an operator (select, project, "
-                    "rename, union, minus, product), a connective (AND, OR, NOT) or a "
-                    "comparison (EQ, NEQ, LT, LTE, GT, GTE)");
+                    "rename, union, minus, product, join, intersect, divide), a connective "
+                    "(AND, OR, NOT) or a comparison (EQ, NEQ, LT, LTE, GT, GTE)");
       }
       into.emplace_back(word);
       ++count;
@@ -283,6 +290,9 @@ void applyRules(Question& question, const std::set<RuleKind>& own, const Questio
   }
   if (inherits(RuleKind::Require)) {
     question.required = rules.required;
+  }
+  if (inherits(RuleKind::Operators)) {
+    question.operators = rules.operators;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/Create.h"
 #include "driver/diff/Compare.h"
 
 namespace raeval {
@@ -43,15 +44,16 @@ struct KeyQuery {
 // A question of the key: a file NAME.ra, its first line the model query,
 // further lines its rules.
 struct Question {
-  std::string name;                    // the file's name without ".ra"
-  std::string fileName;                // NAME.ra, as answers are named too
-  KeyQuery model;                      // line 1
-  std::vector<KeyQuery> alternatives;  // "also: QUERY"
-  std::vector<std::string> forbidden;  // "forbid: KEYWORD ..."
-  std::vector<std::string> required;   // "require: KEYWORD ..."
-  Points points = Points::whole(1);    // "points: N"
-  Matching matching;                   // "bag", "ordered", "names"
-  bool lenient = false;                // "lenient": answers that are no algebra graded by rows
+  std::string name;                      // the file's name without ".ra"
+  std::string fileName;                  // NAME.ra, as answers are named too
+  KeyQuery model;                        // line 1
+  std::vector<KeyQuery> alternatives;    // "also: QUERY"
+  std::vector<std::string> forbidden;    // "forbid: KEYWORD ..."
+  std::vector<std::string> required;     // "require: KEYWORD ..."
+  std::optional<OperatorSet> operators;  // "operators: LIST", as --operators reads it
+  Points points = Points::whole(1);      // "points: N"
+  Matching matching;                     // "bag", "ordered", "names"
+  bool lenient = false;                  // "lenient": answers that are no algebra graded by rows
 
   // The model, then each "also:" answer.
   std::vector<KeyQuery> accepted() const;

@@ -104,9 +104,12 @@ bool converse(Session& session, LineInput& input) {
 int shellCommand(const std::vector<std::string_view>& arguments, const Sink& out, const Sink& err) {
   CommandLine line;
   Options options;
-  std::optional<std::string> problem = line.read(arguments, {commonOptions()});
+  std::optional<std::string> problem = line.read(arguments, {commonOptions(), operatorsOption()});
   if (!problem) {
     problem = readCommonOptions(line, options);
+  }
+  if (!problem) {
+    problem = readOperatorsOption(line, options);
   }
   // A database that cannot be read is an error before the session starts.
   return runSubcommand(SHELL_USAGE, problem, line.has("--help"), out, err, 1, [&] {
