@@ -26,7 +26,7 @@ inline constexpr std::string_view DIFF_USAGE =
     "  --counterexample FILE\n"
     "                 write the counterexample to FILE too\n"
     "  --verbose      say how many evaluations the shrinking took\n"
-    "  --row-limit N, --column-limit N, --no-warnings\n"
+    "  --row-limit N, --column-limit N, --operators LIST, --no-warnings\n"
     "                 as for raeval itself\n"
     "  --help         show this text\n";
 

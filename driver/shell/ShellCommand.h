@@ -18,7 +18,7 @@ inline constexpr std::string_view SHELL_USAGE =
     "statement failed.\n"
     "\n"
     "Options, anywhere before --; one that takes a value also as --name=VALUE:\n"
-    "  --row-limit N, --column-limit N, --no-warnings\n"
+    "  --row-limit N, --column-limit N, --operators LIST, --no-warnings\n"
     "                 as for raeval itself\n"
     "  --help         show this text\n";
 
