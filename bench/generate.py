@@ -216,6 +216,51 @@ def self_join(rng, n):
                     ["--row-limit", str(max(n * n, 2 * rows))])
 
 
+def division(rng, spelled_out):
+    """The sailors who reserved every boat, over 100000 reservations: divide,
+    or its definition by the six."""
+    boats = Relation("Boats", [("bid", "int")])
+    boats.rows = [[str(b)] for b in range(20)]
+    reserves = Relation("Reserves", [("sid", "int"), ("bid", "int")])
+    pairs = set()
+    while len(pairs) < 100000:
+        sid = rng.randrange(6000)
+        # A sailor in twenty reserves every boat.
+        for bid in (range(20) if sid % 20 == 0 else [rng.randrange(20)]):
+            pairs.add((sid, bid))
+    reserves.rows = [[str(s), str(b)] for s, b in sorted(pairs)]
+    rng.shuffle(reserves.rows)
+    query = "divide(Reserves, Boats)" if not spelled_out else (
+        "minus(project(Reserves, sid), project(minus(product(project(Reserves, sid), "
+        "project(Boats, bid)), project(Reserves, sid, bid)), sid))")
+    sql = ("SELECT sid FROM Reserves GROUP BY sid "
+           "HAVING COUNT(DISTINCT bid) = (SELECT COUNT(*) FROM Boats)")
+    return Workload("divide-100000" if not spelled_out else "division-by-six-100000", query,
+                    [reserves, boats], sql, ["--row-limit", "10000000"])
+
+
+def theta_join(rng):
+    """A join of two 10000-row relations on an LT between a column of each,
+    keeping at most 10000 rows."""
+    a = Relation("A", [("x", "int"), ("p", "char(8)")])
+    a.rows = [[str(i), word(rng)] for i in range(10000)]
+    b = Relation("B", [("y", "int"), ("q", "char(8)")])
+    b.rows = [[str(i - 9999), word(rng)] for i in range(10000)]
+    return Workload("theta-join-10000", "join(A, B, LT(x, y))", [a, b],
+                    "SELECT * FROM A, B WHERE x < y", ["--row-limit", "10000000"])
+
+
+def big_equi_join(rng):
+    """join(A, B, EQ(a, b)) over two 100000-row relations."""
+    a = Relation("A", [("a", "int"), ("p", "char(8)")])
+    a.rows = [[str(rng.randrange(100000)), text_column(rng, 8)] for _ in range(100000)]
+    b = Relation("B", [("b", "int"), ("q", "char(8)")])
+    b.rows = [[str(i), text_column(rng, 8)] for i in range(100000)]
+    rng.shuffle(b.rows)
+    return Workload("join-100000", "join(A, B, EQ(a, b))", [a, b],
+                    "SELECT * FROM A, B WHERE a = b", ["--row-limit", "10000000"])
+
+
 def sql_type(kind):
     return "INTEGER" if kind == "int" else "TEXT"
 
@@ -246,6 +291,8 @@ MAKERS = [load_and_copy, project, union, minus, product, select, wide,
           lambda rng: deep(rng, 400), lambda rng: deep(rng, 1000)]
 MAKERS += [lambda rng, n=n, make=make: make(rng, n)
            for make in (equi_join, three_way_join, self_join) for n in (1000, 10000)]
+MAKERS += [lambda rng: division(rng, False), lambda rng: division(rng, True), theta_join,
+           big_equi_join]
 
 FILLER_LINE = "1234567,abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123\n"
 

@@ -66,6 +66,9 @@ TARGETS = {
     "equi-join-10000": (None, 1.0, None),
     "three-way-join-10000": (None, 1.0, None),
     "self-join-10000": (None, 1.0, None),
+    "divide-100000": (None, 1.0, None),
+    "division-by-six-100000": (None, 3.0, None),
+    "join-100000": (None, 1.0, None),
 }
 
 
@@ -133,7 +136,8 @@ SAME_PASS = ("names-50", "names-1", 1.2)
 
 
 # Joins whose peak memory is at most twice sqlite3's.
-MEMORY_TO_SQLITE = {"equi-join-10000": 2.0, "three-way-join-10000": 2.0}
+MEMORY_TO_SQLITE = {"equi-join-10000": 2.0, "three-way-join-10000": 2.0, "divide-100000": 2.0,
+                    "division-by-six-100000": 2.0}
 
 
 def missed_targets(name, to_cat, to_sqlite, faults, memory_to_sqlite):

@@ -39,19 +39,24 @@ Relation HashJoin::apply(Relation&& first, EvaluationContext& context) const {
   Warnings& warnings = context.warnings();
   tests->prepare(columns, warnings);
   const std::optional<KeyColumns> key = joinKeyOf(*tests, first.getM());
-  // The product's limit was checked: the pairs are fewer.
-  Relation tested = key ? matchingPairs(first, second, *key, context.limits().rows, getText())
-                        : Relation::product(first, second);
+  // The product's limit was checked: the pairs are fewer. Without an EQ to
+  // hash, the condition is tested on each row's pairs at once, its fields
+  // read as the select over the product reads them, and the product is
+  // never written out.
+  const std::size_t mostRows = context.limits().rows;
+  Relation tested = key ? matchingPairs(first, second, *key, mostRows, getText())
+                        : pairsWhere(first, second, *tests, mostRows, getText());
   tested.setColumns(columns);
-  // The pairs of an EQ alone are the rows kept: testing it again tells
-  // nothing, as an EQ of two columns reviews nothing.
-  const bool keyAlone = key && dynamic_cast<const CondIdentity*>(tests.get()) != nullptr;
+  // The pairs of an EQ alone, or those the condition kept, are the rows
+  // kept: testing them again tells nothing, as an EQ of two columns
+  // reviews nothing.
+  const bool testedAlready = !key || dynamic_cast<const CondIdentity*>(tests.get()) != nullptr;
   std::optional<std::vector<std::uint32_t>> kept;
-  if (!keyAlone) {
+  if (!testedAlready) {
     kept = tests->rowsWhere(tested);
   }
   // Review reads the product a select would have tested, where it reads any.
-  if (key && tests->reviewReadsRows()) {
+  if (tests->reviewReadsRows()) {
     Relation everyPair = Relation::product(first, second);
     everyPair.setColumns(columns);
     tests->review(everyPair, warnings);
