@@ -60,6 +60,7 @@ EMSCRIPTEN_BINDINGS(raeval) {
       .function("resultFile", &resultFile)
       .function("ranFile", &ranFile)
       .function("setLimits", &raeval::web::Page::setLimits)
+      .function("setOperators", &raeval::web::Page::setOperators)
       .function("resultText", &resultText)
       .function("compare", &raeval::web::Page::compare)
       .function("counterexampleFile", &counterexampleFile)

@@ -334,6 +334,16 @@ std::string Page::setLimits(double rows, double columns) {
   return "";
 }
 
+std::string Page::setOperators(const std::string& list) {
+  std::variant<OperatorSet, std::string> set = operatorSetNamed(list);
+  if (const std::string* problem = std::get_if<std::string>(&set)) {
+    // The page's field is no option: what it takes is said without "--".
+    return "the operators field" + problem->substr(problem->find(" takes"));
+  }
+  options.operators = std::get<OperatorSet>(std::move(set));
+  return "";
+}
+
 std::string Page::queryLine(const std::string& database) {
   TextSource source(database);
   Warnings unused;  // only line 1 is read

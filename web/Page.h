@@ -74,6 +74,9 @@ class Page {
   // --row-limit and --column-limit set them: "" when they are taken, else
   // what the limits may be.
   std::string setLimits(double rows, double columns);
+  // The operators the runs and comparisons that follow may call, as
+  // --operators reads LIST: "" when set, else what is wrong with it.
+  std::string setOperators(const std::string& list);
 
   // Line 1 of `database` as a query, byte order mark and line end aside:
   // what the statements editor starts with. Empty when line 1 is a

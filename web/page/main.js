@@ -119,7 +119,8 @@ const loadDatabaseFile = (file) => openDatabase(file.name, () => readFileBytes(f
 function applyLimits() {
   const limit = (id) => Number($(id).value);
   const set = () => app.page.setLimits(limit("row-limit"), limit("column-limit"));
-  const problem = engineCall("setting the limits", set);
+  const problem = engineCall("setting the limits", set) ||
+    engineCall("setting the operators", () => app.page.setOperators($("operators").value));
   if (problem) throw new Error(problem);
 }
 

@@ -607,6 +607,23 @@ describe("the page", () => {
       }
     });
 
+    test("the operators field holds queries to a course's operators, as --operators does", async () => {
+      await setField(page, "#row-limit", 10000);
+      await setField(page, "#operators", "core");
+      await typeInto(page, "statements", "intersect(B, B)");
+      await runWithKeyboard(page);
+      assert.match(await text(page, "#results .step .message.error"),
+        /the operator intersect is not among this course's operators \(core: /);
+      await setField(page, "#operators", "core,intersect");
+      await runWithKeyboard(page);
+      const step = await page.$("#results .step");
+      assert.equal(await step.evaluate((s) => s.classList.contains("ok")), true);
+      await setField(page, "#operators", "core,merge");
+      await runWithKeyboard(page);
+      assert.match(await text(page, "#results .message.error"), /^the operators field takes core, all/);
+      await setField(page, "#operators", "all");
+    });
+
     test("a difference of more rows than are shown says how many more", async () => {
       await setField(page, "#row-limit", 10000);
       await typeInto(page, "statements", "select(A, LT(a, 0))");
