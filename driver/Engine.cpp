@@ -129,6 +129,16 @@ QueryCheck Engine::check(std::string_view query, Limits limits) const {
   return check;
 }
 
+void Engine::readTree(std::string_view query,
+                      const std::function<void(const Expression& root)>& use, Limits limits) const {
+  HeldRelations catalog(held);
+  Warnings warnings;
+  std::string output;
+  use(*parseQuery(
+           catalog, query, limits, output, warnings, [] {}, false)
+           .root);
+}
+
 Evaluation Engine::evaluate(std::string_view query, const Options& options, RunView* view) const {
   Evaluation evaluation;
   Warnings warnings;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,6 +68,12 @@ class Engine {
 
   // Parses `query` against the relations held, evaluating nothing.
   QueryCheck check(std::string_view query, Limits limits = {}) const;
+  // Parses `query` against the relations held and gives its tree, before
+  // any rewrite, to `use`, for as long as the call: a reader of the tree
+  // (a translation) that evaluates nothing. An Error when the query is
+  // malformed or names a relation not held.
+  void readTree(std::string_view query, const std::function<void(const Expression& root)>& use,
+                Limits limits = {}) const;
 
   // Evaluates `query` over the relations held, its nodes held to
   // `options.limits`. Errors and warnings point into `query`, as the

@@ -46,13 +46,15 @@ void refuseOperatorsOutside(const Options& options, const ParsedQuery& parsed,
 }
 
 ParsedQuery parseQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
-                       Warnings& warnings, const std::function<void()>& gather) {
+                       Warnings& warnings, const std::function<void()>& gather, bool rewritten) {
   if (trim(query).empty()) {
     throw Error("the query is empty");
   }
   ParseContext context(catalog, query, limits, output, warnings);
   std::unique_ptr<Expression> root = create(query, context);
-  rewrite(root);
+  if (rewritten) {
+    rewrite(root);
+  }
   gather();
   if (const std::optional<std::string_view> missing = catalog.firstMissing()) {
     throw missingRelation(*missing, query, catalog);

@@ -125,7 +125,8 @@ struct ParsedQuery {
 void refuseOperatorsOutside(const Options& options, const ParsedQuery& parsed,
                             std::string_view query);
 ParsedQuery parseQuery(Catalog& catalog, std::string_view query, Limits limits, std::string& output,
-                       Warnings& warnings, const std::function<void()>& gather);
+                       Warnings& warnings, const std::function<void()>& gather,
+                       bool rewritten = true);
 
 // One whole run: the query line of the database read from `source` parsed
 // and evaluated, the result file's text written to `target` (none: no

@@ -14,6 +14,7 @@
 #include "driver/diff/DiffCommand.h"
 #include "driver/grade/GradeCommand.h"
 #include "driver/shell/ShellCommand.h"
+#include "driver/sql/SqlCommand.h"
 #include "store/files/Files.h"
 #include "store/messages/Diagnostics.h"
 #include "store/table/Text.h"
@@ -29,12 +30,14 @@ constexpr std::string_view USAGE =
     "       raeval diff [OPTIONS] EXPECTED ACTUAL   (raeval diff --help)\n"
     "       raeval grade [OPTIONS] --key KEYDIR --db DATABASE... SUBMISSION...\n"
     "       raeval shell [OPTIONS] [DATABASE...]\n"
+    "       raeval sql [OPTIONS] DATABASE [RESULT]\n"
     "\n"
     "Evaluates the relational-algebra query on the first line of DATABASE and\n"
     "writes RESULT: a copy of DATABASE followed by the result relation.\n"
     "RESULT - writes it to standard output; DATABASE - reads standard input.\n"
-    "A first argument diff, grade or shell names a subcommand (see its --help):\n"
-    "write a database file of such a name ./diff, ./grade or ./shell.\n"
+    "A first argument diff, grade, shell or sql names a subcommand (see its\n"
+    "--help): write a database file of such a name ./diff, ./grade, ./shell or\n"
+    "./sql.\n"
     "\n"
     "Options, anywhere before --; one that takes a value also as --name=VALUE:\n"
     "  --explain      print the query's tree: each node's columns, row count\n"
@@ -336,6 +339,10 @@ int main(int argc, char** argv) {
   if (!arguments.empty() && arguments[0] == "diff") {
     return raeval::diffCommand({arguments.begin() + 1, arguments.end()}, toStandardOutput,
                                toStandardError);
+  }
+  if (!arguments.empty() && arguments[0] == "sql") {
+    return raeval::sqlCommand({arguments.begin() + 1, arguments.end()}, toStandardOutput,
+                              toStandardError);
   }
   if (!arguments.empty() && arguments[0] == "shell") {
     return raeval::shellCommand({arguments.begin() + 1, arguments.end()}, toStandardOutput,

@@ -478,7 +478,8 @@ Checked check(std::span<const std::uint8_t> bytes, const Runner& run) {
   Generator generator(input);
   const std::string relations = generator.relations();
   const Query query = generator.query(input.integerIn(0, 4));
-  Checked checked{query.text, query.rows.size(), query.overflows, compare(query, relations, run)};
+  Checked checked{query.text, relations, query.rows.size(), query.overflows,
+                  compare(query, relations, run)};
   // The laws run the query three times more: on large results only the
   // model is checked, so that an input stays within its time under the
   // sanitizers.

@@ -79,6 +79,7 @@ std::string describe(const Violation& violation);
 // What one input built, and the first check it failed, if any.
 struct Checked {
   std::string query;
+  std::string relations;   // the database's relations, after its line 1
   std::size_t rows = 0;    // rows the model gives for the query
   bool overflows = false;  // the query passes a limit, so the run must fail
   std::optional<Violation> violation;

@@ -1,0 +1,336 @@
+#include "driver/sql/Sql.h"
+
+#include <set>
+#include <vector>
+
+#include "conditions/Condition.h"
+#include "driver/Identity.h"
+#include "driver/Visitor.h"
+#include "operators/Divide.h"
+#include "operators/HashJoin.h"
+#include "operators/Intersect.h"
+#include "operators/Join.h"
+#include "operators/Product.h"
+#include "operators/Project.h"
+#include "operators/Rename.h"
+#include "operators/Select.h"
+#include "operators/UnionMinus.h"
+#include "store/messages/Diagnostics.h"
+#include "store/messages/Error.h"
+#include "store/table/Text.h"
+
+namespace raeval {
+
+namespace {
+
+// An SQL string literal of `text`.
+std::string literal(std::string_view text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    quoted += c == '\'' ? "''" : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+// An SQL identifier: every one quoted, so that any name raeval takes is one.
+std::string identifier(std::string_view name) {
+  std::string quoted = "\"";
+  for (const char c : name) {
+    quoted += c == '"' ? "\"\"" : std::string(1, c);
+  }
+  return quoted + "\"";
+}
+
+// The name of a node's column `k` in its SQL: positional, so that columns
+// of one name, as a product gives, stay apart.
+std::string c(std::size_t k) {
+  return "c" + std::to_string(k);
+}
+
+// A node as SQL: the name of a common table expression of the columns c0,
+// c1, ... and _o, the row's place in raeval's order. Each node is one, so
+// that no SELECT nests another however deep the query: SQLite's parser
+// takes only so many levels.
+struct Translated {
+  std::string name;
+  Columns columns;
+};
+
+// The columns c0..c{n-1}, separated by commas, each after `prefix`.
+std::string columnList(std::size_t n, std::string_view prefix = {}) {
+  std::string list;
+  for (std::size_t k = 0; k < n; ++k) {
+    list += (k == 0 ? "" : ", ") + std::string(prefix) + c(k);
+  }
+  return list;
+}
+
+// A condition's terms over a relation's columns, as raeval resolves them.
+class ConditionTranslator : public ConditionVisitor {
+ public:
+  explicit ConditionTranslator(const Columns& columns) : columns(columns) {}
+  std::string text;
+
+  void visit(const AND& condition) override { both("AND", condition); }
+  void visit(const OR& condition) override { both("OR", condition); }
+  void visit(const NOT& condition) override { text = "(NOT " + of(condition.operand()) + ")"; }
+  void visit(const CondIdentity& condition) override {
+    const Comparison* comparison = condition.comparison();
+    if (comparison == nullptr) {
+      text = "0";  // an unknown comparison is false
+      return;
+    }
+    const Term left = resolved(comparison->leftTerm());
+    const Term right = resolved(comparison->rightTerm());
+    static constexpr const char* OPERATORS[] = {"=", "<>", "<", "<=", ">", ">="};
+    const std::string op = OPERATORS[static_cast<int>(comparison->kind())];
+    const bool ordering =
+        comparison->kind() != ComparisonKind::EQ && comparison->kind() != ComparisonKind::NEQ;
+    // Ordering compares numbers when both terms are int, else texts byte by
+    // byte; EQ and NEQ compare texts.
+    const bool numbers = ordering && left.getType() == INT_TYPE && right.getType() == INT_TYPE;
+    text = "(" + term(left, numbers) + " " + op + " " + term(right, numbers) + ")";
+  }
+
+  std::string of(const Condition& condition) {
+    ConditionTranslator inner(columns);
+    condition.accept(inner);
+    return inner.text;
+  }
+
+ private:
+  template <class Connective>
+  void both(std::string_view keyword, const Connective& condition) {
+    text = "(" + of(condition.first()) + " " + std::string(keyword) + " " + of(condition.second()) +
+           ")";
+  }
+
+  Term resolved(const Term& written) const {
+    Term term(written.getText());
+    term.resolve(columns);
+    return term;
+  }
+
+  static std::string term(const Term& term, bool number) {
+    if (const std::optional<std::size_t> column = term.columnPosition()) {
+      return number ? c(*column) : "CAST(" + c(*column) + " AS TEXT)";
+    }
+    return number ? std::to_string(toInteger(term.getText())) : literal(term.getText());
+  }
+
+  const Columns& columns;
+};
+
+class Translator : public ExpressionVisitor {
+ public:
+  explicit Translator(const Engine& engine) : engine(engine) {}
+  Translated result;
+  std::set<std::string> relations;  // the names the query uses
+  std::vector<std::string> tables;  // the common table expressions, NAME AS (SELECT ...)
+
+  Translated of(const Expression& node) {
+    Translator inner(engine);
+    std::swap(inner.tables, tables);
+    node.accept(inner);
+    std::swap(inner.tables, tables);
+    relations.insert(inner.relations.begin(), inner.relations.end());
+    return std::move(inner.result);
+  }
+
+  void visit(const Identity& node) override {
+    const std::string name(node.relationName());
+    const Relation& relation = engine.relations().at(name);
+    relations.insert(name);
+    std::string select = "SELECT ";
+    for (std::size_t k = 0; k < relation.getM(); ++k) {
+      select += identifier("f" + std::to_string(k)) + " AS " + c(k) + ", ";
+    }
+    result = {table(select + "\"_n\" AS _o FROM " + identifier(name)), relation.getColumns()};
+  }
+
+  void visit(const Select& node) override {
+    Translated operand = of(node.operand());
+    ConditionTranslator condition(operand.columns);
+    result = {table("SELECT * FROM " + operand.name + " WHERE " + condition.of(node.condition())),
+              operand.columns};
+  }
+
+  void visit(const Project& node) override {
+    Translated operand = of(node.operand());
+    Columns columns;
+    std::string chosen;
+    for (std::size_t k = 0; k < node.namesProjected().size(); ++k) {
+      const std::size_t position = lastColumnNamed(operand.columns, node.namesProjected()[k]);
+      if (position == NO_COLUMN) {
+        throw Error("project: no column is named " + quote(node.namesProjected()[k]));
+      }
+      columns.push_back(operand.columns[position]);
+      chosen += (k == 0 ? "" : ", ") + c(position) + " AS " + c(k);
+    }
+    result = {sorted(table("SELECT DISTINCT " + chosen + " FROM " + operand.name), columns),
+              columns};
+  }
+
+  void visit(const Rename& node) override {
+    Translated operand = of(node.operand());
+    const std::vector<std::string_view> names = node.newColumnNames();
+    for (std::size_t k = 0; k < operand.columns.size(); ++k) {
+      operand.columns[k].setName(k < names.size() ? std::string(names[k]) : "");
+    }
+    result = std::move(operand);
+  }
+
+  void visit(const Union& node) override { combined("UNION", node); }
+  void visit(const Minus& node) override { combined("EXCEPT", node); }
+  void visit(const Intersect& node) override { combined("INTERSECT", node); }
+
+  void visit(const Product& node) override { paired(node.left(), node.right(), nullptr); }
+  void visit(const HashJoin& node) override {
+    paired(node.left(), node.right(), &node.condition());
+  }
+  void visit(const Join& node) override {
+    if (node.condition() == nullptr) {
+      throw Error("the natural join is not translated to SQL yet: write join(E1, E2, C)");
+    }
+    paired(node.left(), node.right(), node.condition());
+  }
+  void visit(const Divide& /*node*/) override {
+    throw Error("divide is not translated to SQL yet: write its definition by the six");
+  }
+
+ private:
+  // A new common table expression of `select`: its name.
+  std::string table(const std::string& select) {
+    tables.push_back("q" + std::to_string(tables.size() + 1) + " AS (" + select + ")");
+    return "q" + std::to_string(tables.size());
+  }
+
+  // The rows of the table `name`, of the columns c0.., numbered in
+  // raeval's order of rows: int columns by value, char columns by bytes,
+  // column by column.
+  std::string sorted(const std::string& name, const Columns& columns) {
+    return table("SELECT " + columnList(columns.size()) + ", ROW_NUMBER() OVER (ORDER BY " +
+                 columnList(columns.size()) + ") AS _o FROM " + name);
+  }
+
+  // A union, minus or intersection: each row numbered among its equals in
+  // its operand, so that the set operation on (row, number) keeps as many
+  // copies as raeval does, then sorted.
+  template <class Binary>
+  void combined(std::string_view operation, const Binary& node) {
+    const Translated first = of(node.left());
+    Translated second = of(node.right());
+    // The second operand is read under the first's columns: an int as the
+    // text of a char column, as raeval reads it; a char under an int column
+    // sorts by the number atoi reads of it, which SQL would not.
+    bool readable = first.columns.size() == second.columns.size();
+    std::string asFirst = "SELECT ";
+    for (std::size_t k = 0; readable && k < first.columns.size(); ++k) {
+      const bool intFirst = first.columns[k].getType() == INT_TYPE;
+      const bool intSecond = second.columns[k].getType() == INT_TYPE;
+      readable = intFirst == intSecond || intSecond;
+      asFirst +=
+          (intFirst == intSecond ? c(k) : "CAST(" + c(k) + " AS TEXT)") + " AS " + c(k) + ", ";
+    }
+    if (!readable) {
+      throw Error(
+          "the operands' columns differ in number, or a char column of the second "
+          "stands under an int column of the first, which SQL cannot read as raeval "
+          "does");
+    }
+    second.name = table(asFirst + "_o FROM " + second.name);
+    const std::string all = columnList(first.columns.size());
+    const auto numbered = [&](const Translated& operand) {
+      return table("SELECT " + all + ", ROW_NUMBER() OVER (PARTITION BY " + all + ") AS _k FROM " +
+                   operand.name);
+    };
+    const std::string ofFirst = numbered(first);
+    const std::string ofSecond = numbered(second);
+    result = {sorted(table("SELECT " + all + ", _k FROM " + ofFirst + " " + std::string(operation) +
+                           " SELECT " + all + ", _k FROM " + ofSecond),
+                     first.columns),
+              first.columns};
+  }
+
+  // A product, or a select over one: the pairs in the product's order.
+  void paired(const Expression& left, const Expression& right, const Condition* condition) {
+    const Translated first = of(left);
+    const Translated second = of(right);
+    Columns columns = first.columns;
+    columns.insert(columns.end(), second.columns.begin(), second.columns.end());
+    std::string select = "SELECT ";
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      select += (k < first.columns.size() ? "a." + c(k) : "b." + c(k - first.columns.size())) +
+                " AS " + c(k) + ", ";
+    }
+    select += "ROW_NUMBER() OVER (ORDER BY a._o, b._o) AS _o FROM " + first.name + " a, " +
+              second.name + " b";
+    std::string pairs = table(select);
+    if (condition != nullptr) {
+      ConditionTranslator translated(columns);
+      pairs = table("SELECT * FROM " + pairs + " WHERE " + translated.of(*condition));
+    }
+    result = {pairs, columns};
+  }
+
+  const Engine& engine;
+};
+
+// CREATE TABLE and INSERT of a relation, its int fields as integers: each
+// must be a plain whole number, so that its text and its value agree.
+std::string tableOf(const std::string& name, const Relation& relation) {
+  std::string script = "CREATE TABLE " + identifier(name) + " (";
+  for (std::size_t k = 0; k < relation.getM(); ++k) {
+    script += identifier("f" + std::to_string(k)) +
+              (relation.getColumns()[k].getType() == INT_TYPE ? " INTEGER, " : " TEXT, ");
+  }
+  script += "\"_n\" INTEGER);\n";
+  for (std::size_t row = 0; row < relation.getN(); ++row) {
+    script += "INSERT INTO " + identifier(name) + " VALUES (";
+    for (std::size_t k = 0; k < relation.getM(); ++k) {
+      const std::string_view field = relation.field(row, k);
+      if (relation.getColumns()[k].getType() == INT_TYPE) {
+        if (!isPlainWholeNumber(field) || field.size() > 18) {
+          throw Error("relation " + quote(name) + ", row " + std::to_string(row + 1) +
+                      ": the int field " + quote(field) +
+                      " is no plain whole number, whose text SQL would not keep");
+        }
+        script += std::string(field) + ", ";
+      } else {
+        script += literal(field) + ", ";
+      }
+    }
+    script += std::to_string(row) + ");\n";
+  }
+  return script;
+}
+
+}  // namespace
+
+std::string sqlScript(const Engine& engine, std::string_view query, bool withData) {
+  std::string script;
+  engine.readTree(query, [&](const Expression& root) {
+    Translator translator(engine);
+    const Translated translated = translator.of(root);
+    if (withData) {
+      for (const std::string& name : translator.relations) {
+        script += tableOf(name, engine.relations().at(name));
+      }
+    }
+    script += "WITH";
+    for (std::size_t k = 0; k < translator.tables.size(); ++k) {
+      script += (k == 0 ? "\n  " : ",\n  ") + translator.tables[k];
+    }
+    script += "\nSELECT ";
+    for (std::size_t k = 0; k < translated.columns.size(); ++k) {
+      script +=
+          (k == 0 ? "" : ", ") + c(k) + " AS " +
+          identifier(translated.columns[k].getName().empty() ? "column" + std::to_string(k + 1)
+                                                             : translated.columns[k].getName());
+    }
+    script += " FROM " + translated.name + " ORDER BY _o;\n";
+  });
+  return script;
+}
+
+}  // namespace raeval

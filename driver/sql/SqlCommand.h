@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "store/files/Source.h"
+
+namespace raeval {
+
+inline constexpr std::string_view SQL_USAGE =
+    "usage: raeval sql [OPTIONS] DATABASE [RESULT]\n"
+    "\n"
+    "Writes the query on the first line of DATABASE as an SQL script for\n"
+    "SQLite (3.25 or later): the relations it names as CREATE TABLE and\n"
+    "INSERT statements, then one SELECT whose rows, in their order, are\n"
+    "exactly raeval's result. RESULT - or none: standard output; DATABASE -\n"
+    "reads standard input.\n"
+    "\n"
+    "Options, anywhere before --; one that takes a value also as --name=VALUE:\n"
+    "  -q, --query TEXT\n"
+    "                 translate TEXT in place of line 1\n"
+    "  --no-data      write the SELECT alone, without the tables\n"
+    "  --row-limit N, --column-limit N, --no-warnings\n"
+    "                 as for raeval itself\n"
+    "  --help         show this text\n";
+
+// `raeval sql`, the arguments after "sql": the exit status (0, or 1 after
+// an error; 2 for a command line it cannot read).
+int sqlCommand(const std::vector<std::string_view>& arguments, const Sink& out, const Sink& err);
+
+}  // namespace raeval
