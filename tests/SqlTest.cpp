@@ -82,6 +82,41 @@ TEST(Sql, GivesRaevalsRowsInItsOrderOnSqlite) {
   EXPECT_GE(checked, 200) << untranslated << " untranslated";
 }
 
+// The operators defined by the six, and the rules a naive translation
+// breaks (texts compared exactly, quotes kept, numbers ordered as numbers
+// only between int terms, duplicates kept by select and paired off by
+// union and minus), over one database.
+TEST(Sql, GivesTheRowsOfEachOperatorOnSqlite) {
+  const TemporaryFolder folder;
+  const std::string relations =
+      "Emp(eid int, ename char(8), did int)\n1,ann,10\n2,ben,20\n3,cy,10\n3,cy,10\n\n"
+      "Dept(did int, dname char(8))\n10,sales\n20,labs\n30,'x'\n\n"
+      "Res(sid int, bid int)\n1,7\n1,8\n2,7\n3,8\n3,7\n\n"
+      "Boat(bid int)\n7\n8\n\n"
+      "Name(n char(4))\n100\n30\nb\nB\n";
+  for (const std::string query : {
+           "join(Emp, Dept)",
+           "join(Emp, rename(Dept, D(d, n)), AND(EQ(did, d), NEQ(n, labs)))",
+           "intersect(project(Res, bid), Boat)",
+           "divide(Res, Boat)",
+           "union(Emp, Emp)",
+           "minus(Emp, select(Emp, EQ(eid, 3)))",
+           "select(Dept, EQ(dname, 'x'))",
+           "project(Name, n)",
+           "select(Name, LT(n, 4))",
+           "select(Emp, OR(GT(did, 15), FOO(a, 1)))",
+           "rename(product(Boat, Boat), P(x, y))",
+       }) {
+    const std::string database = query + "\n" + relations;
+    const RunResult ran = run(database, {.warnings = false});
+    ASSERT_FALSE(ran.failed()) << query << ran.diagnostics;
+    Engine engine;
+    Warnings warnings;
+    engine.loadText("\n" + relations, warnings);
+    EXPECT_EQ(sqliteRows(folder, sqlScript(engine, query)), rowsOf(ran, database)) << query;
+  }
+}
+
 // Every case file whose query runs, and translates, gives the same rows in
 // SQLite.
 TEST(Sql, GivesEachCaseFilesRowsOnSqlite) {

@@ -1,5 +1,6 @@
 #include "driver/sql/Sql.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -189,13 +190,87 @@ class Translator : public ExpressionVisitor {
     paired(node.left(), node.right(), &node.condition());
   }
   void visit(const Join& node) override {
-    if (node.condition() == nullptr) {
-      throw Error("the natural join is not translated to SQL yet: write join(E1, E2, C)");
+    if (node.condition() != nullptr) {
+      paired(node.left(), node.right(), node.condition());
+      return;
     }
-    paired(node.left(), node.right(), node.condition());
+    // The natural join: the pairs whose columns of one name hold the same
+    // texts (the first column of a name in each operand), E1's columns and
+    // then E2's whose names E1 lacks.
+    const Translated first = of(node.left());
+    const Translated second = of(node.right());
+    std::string equal;
+    Columns columns = first.columns;
+    std::string chosen = columnList(first.columns.size(), "a.");
+    std::set<std::string> compared;
+    for (std::size_t k = 0; k < second.columns.size(); ++k) {
+      const std::string& name = second.columns[k].getName();
+      const auto inFirst = std::find_if(first.columns.begin(), first.columns.end(),
+                                        [&](const Column& one) { return one.getName() == name; });
+      if (inFirst == first.columns.end()) {
+        chosen += (chosen.empty() ? "" : ", ") + std::string("b.") + c(k);
+        columns.push_back(second.columns[k]);
+      } else if (compared.insert(name).second) {
+        equal += (equal.empty() ? "" : " AND ") + std::string("CAST(a.") +
+                 c(static_cast<std::size_t>(inFirst - first.columns.begin())) +
+                 " AS TEXT) = CAST(b." + c(k) + " AS TEXT)";
+      }
+    }
+    std::string renamed;
+    for (std::size_t k = 0, from = 0; k < columns.size(); ++k) {
+      const std::size_t comma = chosen.find(", ", from);
+      renamed += (k == 0 ? "" : ", ") + chosen.substr(from, comma - from) + " AS " + c(k);
+      from = comma == std::string::npos ? comma : comma + 2;
+    }
+    result = {
+        table("SELECT " + renamed + ", ROW_NUMBER() OVER (ORDER BY a._o, b._o) AS _o FROM " +
+              first.name + " a, " + second.name + " b" + (equal.empty() ? "" : " WHERE " + equal)),
+        columns};
   }
-  void visit(const Divide& /*node*/) override {
-    throw Error("divide is not translated to SQL yet: write its definition by the six");
+
+  // divide(E1, E2) as its definition gives it: the distinct X of E1, sorted,
+  // for which no row of E2's Y lacks a row of E1 with that X and Y.
+  void visit(const Divide& node) override {
+    const Translated first = of(node.left());
+    const Translated second = of(node.right());
+    std::vector<std::string> yNames;
+    for (const Column& column : second.columns) {
+      if (std::find(yNames.begin(), yNames.end(), column.getName()) == yNames.end()) {
+        yNames.push_back(column.getName());
+      }
+    }
+    std::string same;  // a row e of E1 holds q's X and d's Y
+    for (const std::string& name : yNames) {
+      const std::size_t inFirst = lastColumnNamed(first.columns, name);
+      if (inFirst == NO_COLUMN) {
+        throw Error("divide: the column " + quote(name) +
+                    " of the second operand is no column of the first");
+      }
+      same += " AND CAST(e." + c(inFirst) + " AS TEXT) = CAST(d." +
+              c(lastColumnNamed(second.columns, name)) + " AS TEXT)";
+    }
+    Columns columns;
+    std::string chosen;
+    std::set<std::string> seen;
+    for (const Column& column : first.columns) {
+      if (std::find(yNames.begin(), yNames.end(), column.getName()) == yNames.end() &&
+          seen.insert(column.getName()).second) {
+        const std::size_t position = lastColumnNamed(first.columns, column.getName());
+        chosen += (chosen.empty() ? "" : ", ") + c(position) + " AS " + c(columns.size());
+        same +=
+            " AND CAST(e." + c(position) + " AS TEXT) = CAST(q." + c(columns.size()) + " AS TEXT)";
+        columns.push_back(first.columns[position]);
+      }
+    }
+    if (columns.empty()) {
+      throw Error("divide: every column of the first operand is one of the second's");
+    }
+    const std::string quotients =
+        sorted(table("SELECT DISTINCT " + chosen + " FROM " + first.name), columns);
+    result = {
+        table("SELECT * FROM " + quotients + " q WHERE NOT EXISTS (SELECT 1 FROM " + second.name +
+              " d WHERE NOT EXISTS (SELECT 1 FROM " + first.name + " e WHERE 1" + same + "))"),
+        columns};
   }
 
  private:
