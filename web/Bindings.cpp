@@ -63,6 +63,7 @@ EMSCRIPTEN_BINDINGS(raeval) {
       .function("setOperators", &raeval::web::Page::setOperators)
       .function("resultText", &resultText)
       .function("compare", &raeval::web::Page::compare)
+      .function("sql", &raeval::web::Page::sql)
       .function("counterexampleFile", &counterexampleFile)
       .class_function("words", &raeval::web::Page::words)
       .class_function("queryLine", &queryLine);

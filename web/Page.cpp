@@ -11,6 +11,7 @@
 #include "driver/QueryLine.h"
 #include "driver/diff/Compare.h"
 #include "driver/diff/Counterexample.h"
+#include "driver/sql/Sql.h"
 #include "store/files/DataLines.h"
 #include "store/files/Database.h"
 #include "store/files/Source.h"
@@ -400,14 +401,15 @@ struct ComparedQuery {
   ComparedQuery(std::string_view role, const std::string& text)
       : role(role), read(readStatements(text)) {}
 
-  // Why it cannot be compared, if it cannot: it is no one query.
-  std::optional<std::string> problem() const {
+  // Why it cannot be compared (or, as `done` says, translated), if it
+  // cannot: it is no one query.
+  std::optional<std::string> problem(std::string_view done = "compared") const {
     if (read.all.empty()) {
       return "the " + std::string(role) + " is empty: write a query";
     }
     if (read.all.size() > 1 || Session::kindOf(read.all.front().text) != Session::Kind::Query) {
-      return "the " + std::string(role) +
-             " is compared as one query: write it without named steps or commands";
+      return "the " + std::string(role) + " is " + std::string(done) +
+             " as one query: write it without named steps or commands";
     }
     return std::nullopt;
   }
@@ -418,6 +420,29 @@ struct ComparedQuery {
 };
 
 }  // namespace
+
+std::string Page::sql(const std::string& database, const std::string& statements,
+                      const std::string& label) {
+  Json report('{');
+  const ComparedQuery query("query", statements);
+  if (const std::optional<std::string> problem = query.problem("written as SQL")) {
+    return report.string("state", "error").string("text", describe(Error(*problem))).done();
+  }
+  try {
+    Engine engine;
+    Warnings warnings;
+    try {
+      engine.loadText(database, warnings, options.limits);
+    } catch (const Error& error) {
+      throw Error(label + ": " + error.what());
+    }
+    return report.string("state", "ok").string("text", sqlScript(engine, query.query())).done();
+  } catch (const std::exception& error) {
+    return report.string("state", "error")
+        .string("text", describe(Error(error.what()), query.query()))
+        .done();
+  }
+}
 
 std::string Page::compare(const std::string& database, const std::string& model,
                           const std::string& answer, const std::string& label) {

@@ -67,6 +67,12 @@ class Page {
   //  "text" alone.
   std::string compare(const std::string& database, const std::string& model,
                       const std::string& answer, const std::string& label);
+  // `statements`, one query, as the SQL script that raeval sql writes over
+  // the relations of `database`: {"state": "ok" | "error", "text": the
+  // script, or what is wrong}.
+  std::string sql(const std::string& database, const std::string& statements,
+                  const std::string& label);
+
   // After compare: the counterexample as a database file, empty when none.
   const std::string& counterexampleFile() const { return kept.counterexample; }
 

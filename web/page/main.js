@@ -357,8 +357,30 @@ function skipToStatements(event) {
   app.views.statements.focus();
 }
 
+// The query as SQLite's script, as raeval sql writes it, in place of the
+// results.
+function showSql() {
+  const results = $("results");
+  try {
+    applyLimits();
+    const statements = getText(app.views.statements);
+    const made = () => app.page.sql(databaseBytes(), encodeText(statements), app.databaseName);
+    const response = JSON.parse(engineCall("translating the query", made));
+    const ok = response.state === "ok";
+    results.replaceChildren(
+      el("p", { class: "hint" }, ok ? "The query as SQL for SQLite, as raeval sql writes it:" : ""),
+      el("pre", { class: ok ? "sql" : "message error" }, response.text),
+    );
+    setStatus(ok ? "SQL written" : "no SQL for this query", ok ? "ok" : "error");
+  } catch (e) {
+    results.replaceChildren(el("p", { class: "message error" }, e.message));
+    setStatus(e.message, "error");
+  }
+}
+
 function wireControls() {
   $("run").addEventListener("click", run);
+  $("sql").addEventListener("click", showSql);
   $("check").addEventListener("click", check);
   const shareOrSay = () => share().catch((e) => setStatus(`Could not make the link: ${e.message}`, "error"));
   $("share").addEventListener("click", shareOrSay);

@@ -607,6 +607,18 @@ describe("the page", () => {
       }
     });
 
+    test("the SQL button shows the query as raeval sql writes it, or why it cannot", async () => {
+      await setField(page, "#row-limit", 10000);
+      await typeInto(page, "statements", "project(B, b)");
+      await page.click("#sql");
+      const script = await text(page, "#results pre.sql");
+      assert.match(script, /^CREATE TABLE "B"/);
+      assert.match(script, /\nSELECT c0 AS "b" FROM q\d+ ORDER BY _o;\n$/);
+      await typeInto(page, "statements", "X = B");
+      await page.click("#sql");
+      assert.match(await text(page, "#results pre.message.error"), /^raeval: error: the query is written as SQL as one query: write it without named steps/);
+    });
+
     test("the operators field holds queries to a course's operators, as --operators does", async () => {
       await setField(page, "#row-limit", 10000);
       await setField(page, "#operators", "core");
