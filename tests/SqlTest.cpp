@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,10 +41,67 @@ std::string sqliteRows(const TemporaryFolder& folder, const std::string& script)
   return readAll(folder / "rows");
 }
 
-TEST(Sql, GivesRaevalsRowsInItsOrderOnSqlite) {
-  const TemporaryFolder folder;
-  int checked = 0;
-  int untranslated = 0;
+// A PostgreSQL server of its own, in a temporary folder, on a Unix socket
+// there and no TCP port, run as a user without privileges (initdb refuses
+// root), and stopped whatever happens. Its default collation is ICU's
+// English, which orders "b" before "B": a script that left an order to the
+// default would show it.
+class PostgresqlServer {
+ public:
+  PostgresqlServer() {
+    std::filesystem::permissions(folder.get(), std::filesystem::perms::all);
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/lib/postgresql")) {
+      bin = (entry.path() / "bin").string();
+    }
+    started =
+        shell(bin + "/initdb -D " + data() + " -A trust -U postgres -E UTF8 --locale=C.UTF-8 " +
+              "--locale-provider=icu --icu-locale=en " + "--no-sync") == 0 &&
+        shell(bin + "/pg_ctl -D " + data() + " -l " + shellQuoted((folder / "log").string()) +
+              " -o \"-k " + folder.get().string() + " -c listen_addresses='' -F\" -w start") == 0;
+  }
+  ~PostgresqlServer() {
+    if (started) {
+      shell(bin + "/pg_ctl -D " + data() + " -m immediate -w stop");
+    }
+  }
+  PostgresqlServer(const PostgresqlServer&) = delete;
+  PostgresqlServer& operator=(const PostgresqlServer&) = delete;
+
+  bool running() const { return started; }
+  std::string log() const { return readAll(folder / "log") + readAll(folder / "out"); }
+
+  // What psql prints of `script`'s SELECT, as sqliteRows does.
+  std::string rows(const std::string& script) {
+    writeAll(folder / "query.sql", script);
+    const int status = shell(bin + "/psql -h " + folder.get().string() +
+                             " -U postgres -d postgres -X -q -A -t -F , -v ON_ERROR_STOP=1 -f " +
+                             shellQuoted((folder / "query.sql").string()));
+    EXPECT_EQ(status, 0) << readAll(folder / "out");
+    return readAll(folder / "out");
+  }
+
+ private:
+  std::string data() const { return shellQuoted((folder / "data").string()); }
+  int shell(const std::string& command) const {
+    const std::string whole =
+        unprivileged() + command + " > " + shellQuoted((folder / "out").string()) + " 2>&1";
+    return std::system(whole.c_str());
+  }
+
+  TemporaryFolder folder;
+  std::string bin;
+  bool started = false;
+};
+
+// The model's random queries that translate: each database, query, and
+// raeval's rows, for `dialect`, with how many do not translate.
+struct Translated {
+  std::string query;
+  std::string script;
+  std::string rows;
+};
+std::vector<Translated> modelQueries(Dialect dialect, int& untranslated) {
+  std::vector<Translated> all;
   for (unsigned seed = 0; seed < 1000; ++seed) {
     std::mt19937 random(seed);
     std::vector<std::uint8_t> bytes(1024);
@@ -64,36 +122,61 @@ TEST(Sql, GivesRaevalsRowsInItsOrderOnSqlite) {
     Engine engine;
     Warnings warnings;
     engine.loadText("\n" + generated.relations, warnings);
-    std::string script;
     try {
-      script = sqlScript(engine, generated.query);
+      all.push_back({"seed " + std::to_string(seed) + ": " + generated.query,
+                     sqlScript(engine, generated.query, true, dialect), rowsOf(ran, database)});
     } catch (const Error&) {
       ++untranslated;  // a field or a union SQL cannot hold exactly
-      continue;
     }
-    EXPECT_EQ(sqliteRows(folder, script), rowsOf(ran, database))
-        << "seed " << seed << ": " << generated.query;
-    if (::testing::Test::HasFailure()) {
-      return;
-    }
-    ++checked;
   }
-  // Most queries translate: were they not, this would check little.
-  EXPECT_GE(checked, 200) << untranslated << " untranslated";
+  return all;
 }
+
+TEST(Sql, GivesRaevalsRowsInItsOrderOnSqlite) {
+  const TemporaryFolder folder;
+  int untranslated = 0;
+  const std::vector<Translated> queries = modelQueries(Dialect::Sqlite, untranslated);
+  // Most queries translate: were they not, this would check little.
+  EXPECT_GE(queries.size(), 200u) << untranslated << " untranslated";
+  for (const Translated& query : queries) {
+    ASSERT_EQ(sqliteRows(folder, query.script), query.rows) << query.query;
+  }
+}
+
+TEST(Sql, GivesRaevalsRowsInItsOrderOnPostgresql) {
+  PostgresqlServer server;
+  ASSERT_TRUE(server.running()) << server.log();
+  int untranslated = 0;
+  const std::vector<Translated> queries = modelQueries(Dialect::Postgresql, untranslated);
+  EXPECT_GE(queries.size(), 200u) << untranslated << " untranslated";
+  for (const Translated& query : queries) {
+    // Each script makes its tables anew.
+    ASSERT_EQ(server.rows("BEGIN;\n" + query.script + "ROLLBACK;\n"), query.rows) << query.query;
+  }
+}
+
+// What each engine prints of a script's SELECT.
+using Engines = std::vector<std::pair<Dialect, std::function<std::string(const std::string&)>>>;
 
 // The operators defined by the six, and the rules a naive translation
 // breaks (texts compared exactly, quotes kept, numbers ordered as numbers
 // only between int terms, duplicates kept by select and paired off by
-// union and minus), over one database.
-TEST(Sql, GivesTheRowsOfEachOperatorOnSqlite) {
+// union and minus), over one database, on both engines.
+TEST(Sql, GivesTheRowsOfEachOperatorOnBothEngines) {
   const TemporaryFolder folder;
+  PostgresqlServer server;
+  ASSERT_TRUE(server.running()) << server.log();
+  const Engines engines{
+      {Dialect::Sqlite, [&](const std::string& script) { return sqliteRows(folder, script); }},
+      {Dialect::Postgresql,
+       [&](const std::string& script) { return server.rows("BEGIN;\n" + script + "ROLLBACK;\n"); }},
+  };
   const std::string relations =
       "Emp(eid int, ename char(8), did int)\n1,ann,10\n2,ben,20\n3,cy,10\n3,cy,10\n\n"
       "Dept(did int, dname char(8))\n10,sales\n20,labs\n30,'x'\n\n"
       "Res(sid int, bid int)\n1,7\n1,8\n2,7\n3,8\n3,7\n\n"
       "Boat(bid int)\n7\n8\n\n"
-      "Name(n char(4))\n100\n30\nb\nB\n";
+      "Name(n char(4))\n100\n30\nb\nB\n_\n\u00e9\n";
   for (const std::string query : {
            "join(Emp, Dept)",
            "join(Emp, rename(Dept, D(d, n)), AND(EQ(did, d), NEQ(n, labs)))",
@@ -104,6 +187,7 @@ TEST(Sql, GivesTheRowsOfEachOperatorOnSqlite) {
            "select(Dept, EQ(dname, 'x'))",
            "project(Name, n)",
            "select(Name, LT(n, 4))",
+           "select(Name, GTE(n, a))",
            "select(Emp, OR(GT(did, 15), FOO(a, 1)))",
            "rename(product(Boat, Boat), P(x, y))",
        }) {
@@ -113,14 +197,24 @@ TEST(Sql, GivesTheRowsOfEachOperatorOnSqlite) {
     Engine engine;
     Warnings warnings;
     engine.loadText("\n" + relations, warnings);
-    EXPECT_EQ(sqliteRows(folder, sqlScript(engine, query)), rowsOf(ran, database)) << query;
+    for (const auto& [dialect, rowsOn] : engines) {
+      EXPECT_EQ(rowsOn(sqlScript(engine, query, true, dialect)), rowsOf(ran, database))
+          << query << (dialect == Dialect::Sqlite ? " on SQLite" : " on PostgreSQL");
+    }
   }
+  // PostgreSQL stores no NUL byte: the translation says so.
+  Engine engine;
+  Warnings warnings;
+  engine.loadText(std::string("\nR(a char(3))\nx\0y\n", 16), warnings);
+  EXPECT_THROW(sqlScript(engine, "R", true, Dialect::Postgresql), Error);
 }
 
-// Every case file whose query runs, and translates, gives the same rows in
-// SQLite.
-TEST(Sql, GivesEachCaseFilesRowsOnSqlite) {
+// Every case file whose query runs, and translates, gives the same rows on
+// both engines.
+TEST(Sql, GivesEachCaseFilesRowsOnBothEngines) {
   const TemporaryFolder folder;
+  PostgresqlServer server;
+  ASSERT_TRUE(server.running()) << server.log();
   int checked = 0;
   for (const auto& entry : std::filesystem::directory_iterator(RAEVAL_CASES_DIR)) {
     const std::string text = readAll(entry.path());
@@ -137,14 +231,19 @@ TEST(Sql, GivesEachCaseFilesRowsOnSqlite) {
     }
     Engine engine;
     Warnings warnings;
-    std::string script;
+    std::string sqlite;
+    std::string postgresql;
     try {
       engine.loadText(database, warnings);
-      script = sqlScript(engine, database.substr(0, database.find('\n')));
+      const std::string query = database.substr(0, database.find('\n'));
+      sqlite = sqlScript(engine, query, true, Dialect::Sqlite);
+      postgresql = sqlScript(engine, query, true, Dialect::Postgresql);
     } catch (const Error&) {
       continue;
     }
-    EXPECT_EQ(sqliteRows(folder, script), rowsOf(ran, database)) << entry.path().filename();
+    EXPECT_EQ(sqliteRows(folder, sqlite), rowsOf(ran, database)) << entry.path().filename();
+    EXPECT_EQ(server.rows("BEGIN;\n" + postgresql + "ROLLBACK;\n"), rowsOf(ran, database))
+        << entry.path().filename();
     ++checked;
   }
   EXPECT_GE(checked, 15);

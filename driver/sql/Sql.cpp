@@ -69,7 +69,8 @@ std::string columnList(std::size_t n, std::string_view prefix = {}) {
 // A condition's terms over a relation's columns, as raeval resolves them.
 class ConditionTranslator : public ConditionVisitor {
  public:
-  explicit ConditionTranslator(const Columns& columns) : columns(columns) {}
+  ConditionTranslator(const Columns& columns, Dialect dialect)
+      : columns(columns), dialect(dialect) {}
   std::string text;
 
   void visit(const AND& condition) override { both("AND", condition); }
@@ -78,7 +79,7 @@ class ConditionTranslator : public ConditionVisitor {
   void visit(const CondIdentity& condition) override {
     const Comparison* comparison = condition.comparison();
     if (comparison == nullptr) {
-      text = "0";  // an unknown comparison is false
+      text = "FALSE";  // an unknown comparison is false
       return;
     }
     const Term left = resolved(comparison->leftTerm());
@@ -94,7 +95,7 @@ class ConditionTranslator : public ConditionVisitor {
   }
 
   std::string of(const Condition& condition) {
-    ConditionTranslator inner(columns);
+    ConditionTranslator inner(columns, dialect);
     condition.accept(inner);
     return inner.text;
   }
@@ -112,25 +113,28 @@ class ConditionTranslator : public ConditionVisitor {
     return term;
   }
 
-  static std::string term(const Term& term, bool number) {
+  // Texts compare byte by byte: PostgreSQL's by the "C" collation.
+  std::string term(const Term& term, bool number) const {
+    const std::string bytes = dialect == Dialect::Postgresql ? " COLLATE \"C\"" : "";
     if (const std::optional<std::size_t> column = term.columnPosition()) {
-      return number ? c(*column) : "CAST(" + c(*column) + " AS TEXT)";
+      return number ? c(*column) : "CAST(" + c(*column) + " AS TEXT)" + bytes;
     }
-    return number ? std::to_string(toInteger(term.getText())) : literal(term.getText());
+    return number ? std::to_string(toInteger(term.getText())) : literal(term.getText()) + bytes;
   }
 
   const Columns& columns;
+  Dialect dialect;
 };
 
 class Translator : public ExpressionVisitor {
  public:
-  explicit Translator(const Engine& engine) : engine(engine) {}
+  Translator(const Engine& engine, Dialect dialect) : engine(engine), dialect(dialect) {}
   Translated result;
   std::set<std::string> relations;  // the names the query uses
   std::vector<std::string> tables;  // the common table expressions, NAME AS (SELECT ...)
 
   Translated of(const Expression& node) {
-    Translator inner(engine);
+    Translator inner(engine, dialect);
     std::swap(inner.tables, tables);
     node.accept(inner);
     std::swap(inner.tables, tables);
@@ -151,7 +155,7 @@ class Translator : public ExpressionVisitor {
 
   void visit(const Select& node) override {
     Translated operand = of(node.operand());
-    ConditionTranslator condition(operand.columns);
+    ConditionTranslator condition(operand.columns, dialect);
     result = {table("SELECT * FROM " + operand.name + " WHERE " + condition.of(node.condition())),
               operand.columns};
   }
@@ -269,7 +273,7 @@ class Translator : public ExpressionVisitor {
         sorted(table("SELECT DISTINCT " + chosen + " FROM " + first.name), columns);
     result = {
         table("SELECT * FROM " + quotients + " q WHERE NOT EXISTS (SELECT 1 FROM " + second.name +
-              " d WHERE NOT EXISTS (SELECT 1 FROM " + first.name + " e WHERE 1" + same + "))"),
+              " d WHERE NOT EXISTS (SELECT 1 FROM " + first.name + " e WHERE TRUE" + same + "))"),
         columns};
   }
 
@@ -284,8 +288,15 @@ class Translator : public ExpressionVisitor {
   // raeval's order of rows: int columns by value, char columns by bytes,
   // column by column.
   std::string sorted(const std::string& name, const Columns& columns) {
-    return table("SELECT " + columnList(columns.size()) + ", ROW_NUMBER() OVER (ORDER BY " +
-                 columnList(columns.size()) + ") AS _o FROM " + name);
+    std::string order;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      order +=
+          (k == 0 ? "" : ", ") + c(k) +
+          (dialect == Dialect::Postgresql && columns[k].getType() != INT_TYPE ? " COLLATE \"C\""
+                                                                              : "");
+    }
+    return table("SELECT " + columnList(columns.size()) + ", ROW_NUMBER() OVER (ORDER BY " + order +
+                 ") AS _o FROM " + name);
   }
 
   // A union, minus or intersection: each row numbered among its equals in
@@ -342,22 +353,43 @@ class Translator : public ExpressionVisitor {
               second.name + " b";
     std::string pairs = table(select);
     if (condition != nullptr) {
-      ConditionTranslator translated(columns);
+      ConditionTranslator translated(columns, dialect);
       pairs = table("SELECT * FROM " + pairs + " WHERE " + translated.of(*condition));
     }
     result = {pairs, columns};
   }
 
   const Engine& engine;
+  Dialect dialect;
 };
+
+// Whether PostgreSQL can store `text`: no NUL byte, and UTF-8 throughout.
+bool storable(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] == '\0') {
+      return false;
+    }
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+    } else if (const std::size_t size = utf8SizeAt(text, at); size > 0) {
+      at += size;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
 
 // CREATE TABLE and INSERT of a relation, its int fields as integers: each
 // must be a plain whole number, so that its text and its value agree.
-std::string tableOf(const std::string& name, const Relation& relation) {
+std::string tableOf(const std::string& name, const Relation& relation, Dialect dialect) {
+  const bool postgresql = dialect == Dialect::Postgresql;
   std::string script = "CREATE TABLE " + identifier(name) + " (";
   for (std::size_t k = 0; k < relation.getM(); ++k) {
-    script += identifier("f" + std::to_string(k)) +
-              (relation.getColumns()[k].getType() == INT_TYPE ? " INTEGER, " : " TEXT, ");
+    script += identifier("f" + std::to_string(k)) + (relation.getColumns()[k].getType() != INT_TYPE
+                                                         ? " TEXT, "
+                                                     : postgresql ? " BIGINT, "
+                                                                  : " INTEGER, ");
   }
   script += "\"_n\" INTEGER);\n";
   for (std::size_t row = 0; row < relation.getN(); ++row) {
@@ -371,6 +403,11 @@ std::string tableOf(const std::string& name, const Relation& relation) {
                       " is no plain whole number, whose text SQL would not keep");
         }
         script += std::string(field) + ", ";
+      } else if (postgresql && !storable(field)) {
+        throw Error("relation " + quote(name) + ", row " + std::to_string(row + 1) +
+                    ": the field " + quote(printable(field)) +
+                    " holds a NUL byte or bytes that are not UTF-8, which PostgreSQL does not "
+                    "store");
       } else {
         script += literal(field) + ", ";
       }
@@ -382,14 +419,15 @@ std::string tableOf(const std::string& name, const Relation& relation) {
 
 }  // namespace
 
-std::string sqlScript(const Engine& engine, std::string_view query, bool withData) {
+std::string sqlScript(const Engine& engine, std::string_view query, bool withData,
+                      Dialect dialect) {
   std::string script;
   engine.readTree(query, [&](const Expression& root) {
-    Translator translator(engine);
+    Translator translator(engine, dialect);
     const Translated translated = translator.of(root);
     if (withData) {
       for (const std::string& name : translator.relations) {
-        script += tableOf(name, engine.relations().at(name));
+        script += tableOf(name, engine.relations().at(name), dialect);
       }
     }
     script += "WITH";

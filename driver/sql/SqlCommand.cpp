@@ -32,12 +32,21 @@ int sqlCommand(const std::vector<std::string_view>& arguments, const Sink& out, 
   static const std::vector<OptionSpec> own{
       {"--query", Value, "-q", "the query: --query 'project(R, a)'"},
       {"--no-data"},
+      {"--dialect", Value, {}, "sqlite or postgresql: --dialect postgresql"},
   };
   CommandLine line;
   Options options;
   std::optional<std::string> problem = line.read(arguments, {commonOptions(), own});
   if (!problem) {
     problem = readCommonOptions(line, options);
+  }
+  Dialect dialect = Dialect::Sqlite;
+  if (const std::optional<CommandLine::Given> given = line.value("--dialect"); !problem && given) {
+    if (given->value == "postgresql") {
+      dialect = Dialect::Postgresql;
+    } else if (given->value != "sqlite") {
+      problem = line.misread("--dialect");
+    }
   }
   if (!problem && !line.has("--help") && (line.operands().empty() || line.operands().size() > 2)) {
     problem = "sql takes DATABASE, and RESULT where the script goes (found " +
@@ -54,7 +63,7 @@ int sqlCommand(const std::vector<std::string_view>& arguments, const Sink& out, 
     Engine engine;
     Warnings warnings;
     engine.loadText(std::move(text), warnings, options.limits);
-    const std::string script = sqlScript(engine, query, !line.has("--no-data"));
+    const std::string script = sqlScript(engine, query, !line.has("--no-data"), dialect);
     if (line.operands().size() == 2 && line.operands()[1] != "-") {
       SystemFiles().write(std::string(line.operands()[1]), script);
     } else {
