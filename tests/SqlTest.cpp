@@ -249,5 +249,37 @@ TEST(Sql, GivesEachCaseFilesRowsOnBothEngines) {
   EXPECT_GE(checked, 15);
 }
 
+// raeval sql as a user runs it: --explain says in comments which node each
+// part holds, a column of no name gets one, and the script still runs;
+// its command line is read as the program's is.
+TEST(Sql, IsTheSubcommandThatAFirstArgumentSqlNames) {
+  const TemporaryFolder folder;
+  writeAll(folder / "db", "rename(select(R, GT(a, 1)), S(x))\nR(a int, b char(3))\n1,p\n2,q\n");
+  const Outcome explained = runRaeval(folder, "sql --explain db script.sql");
+  EXPECT_EQ(explained.status, 0) << explained.err;
+  const std::string script = readAll(folder / "script.sql");
+  EXPECT_NE(script.find("  -- q2: the rows of rename(select(R, GT(a, 1)), S(x))\n"),
+            std::string::npos)
+      << script;
+  EXPECT_NE(script.find("-- column 2 has no name in raeval"), std::string::npos) << script;
+  EXPECT_EQ(sqliteRows(folder, script), "2,q\n");
+  const Outcome postgresql = runRaeval(folder, "sql --dialect=postgresql -q R --no-data db");
+  EXPECT_EQ(postgresql.status, 0) << postgresql.err;
+  EXPECT_EQ(postgresql.out.find("CREATE TABLE"), std::string::npos);
+  const struct {
+    std::string arguments, message;
+    int status;
+  } refused[] = {
+      {"sql", "raeval: sql takes DATABASE, and RESULT where the script goes (found 0)", 2},
+      {"sql --dialect mysql db", "raeval: --dialect takes sqlite or postgresql", 2},
+      {"sql -q 'Nope' db", "raeval: error: relation \"Nope\" is not in the database file", 1},
+  };
+  for (const auto& c : refused) {
+    const Outcome outcome = runRaeval(folder, c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.arguments;
+    EXPECT_TRUE(outcome.err.starts_with(c.message)) << c.arguments << ": " << outcome.err;
+  }
+}
+
 }  // namespace
 }  // namespace raeval

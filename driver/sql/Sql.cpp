@@ -1,6 +1,7 @@
 #include "driver/sql/Sql.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -132,13 +133,22 @@ class Translator : public ExpressionVisitor {
   Translated result;
   std::set<std::string> relations;  // the names the query uses
   std::vector<std::string> tables;  // the common table expressions, NAME AS (SELECT ...)
+  // The node each table gives the rows of, by the table's name: its text in
+  // the query, cut to a line.
+  std::map<std::string, std::string> nodes;
 
   Translated of(const Expression& node) {
     Translator inner(engine, dialect);
     std::swap(inner.tables, tables);
+    std::swap(inner.nodes, nodes);
     node.accept(inner);
     std::swap(inner.tables, tables);
+    std::swap(inner.nodes, nodes);
     relations.insert(inner.relations.begin(), inner.relations.end());
+    constexpr std::size_t SHOWN = 72;
+    const std::string_view text = node.getText();
+    nodes[inner.result.name] = printable(
+        text.size() > SHOWN ? std::string(text.substr(0, SHOWN)) + "..." : std::string(text));
     return std::move(inner.result);
   }
 
@@ -419,8 +429,8 @@ std::string tableOf(const std::string& name, const Relation& relation, Dialect d
 
 }  // namespace
 
-std::string sqlScript(const Engine& engine, std::string_view query, bool withData,
-                      Dialect dialect) {
+std::string sqlScript(const Engine& engine, std::string_view query, bool withData, Dialect dialect,
+                      bool explained) {
   std::string script;
   engine.readTree(query, [&](const Expression& root) {
     Translator translator(engine, dialect);
@@ -432,7 +442,19 @@ std::string sqlScript(const Engine& engine, std::string_view query, bool withDat
     }
     script += "WITH";
     for (std::size_t k = 0; k < translator.tables.size(); ++k) {
-      script += (k == 0 ? "\n  " : ",\n  ") + translator.tables[k];
+      const std::string name = "q" + std::to_string(k + 1);
+      script += k == 0 ? "\n" : ",\n";
+      if (const auto node = translator.nodes.find(name);
+          explained && node != translator.nodes.end()) {
+        script += "  -- " + name + ": the rows of " + node->second + "\n";
+      }
+      script += "  " + translator.tables[k];
+    }
+    for (std::size_t k = 0; k < translated.columns.size(); ++k) {
+      if (translated.columns[k].getName().empty()) {
+        script += "\n-- column " + std::to_string(k + 1) + " has no name in raeval (a rename " +
+                  "gave it none): here it is column" + std::to_string(k + 1);
+      }
     }
     script += "\nSELECT ";
     for (std::size_t k = 0; k < translated.columns.size(); ++k) {

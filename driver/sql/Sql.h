@@ -18,7 +18,9 @@ enum class Dialect { Sqlite, Postgresql };
 // number within 64 bits, a union or minus of operands whose columns SQL
 // cannot read as raeval does, a text PostgreSQL cannot store (a NUL byte,
 // bytes that are not UTF-8).
+// With `explained`, a comment before each common table expression names
+// the node of the query whose rows it holds.
 std::string sqlScript(const Engine& engine, std::string_view query, bool withData = true,
-                      Dialect dialect = Dialect::Sqlite);
+                      Dialect dialect = Dialect::Sqlite, bool explained = false);
 
 }  // namespace raeval

@@ -8,6 +8,7 @@
 #include "driver/sql/Sql.h"
 #include "store/files/Database.h"
 #include "store/files/Files.h"
+#include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
 
 namespace raeval {
@@ -33,6 +34,7 @@ int sqlCommand(const std::vector<std::string_view>& arguments, const Sink& out, 
       {"--query", Value, "-q", "the query: --query 'project(R, a)'"},
       {"--no-data"},
       {"--dialect", Value, {}, "sqlite or postgresql: --dialect postgresql"},
+      {"--explain"},
   };
   CommandLine line;
   Options options;
@@ -63,7 +65,11 @@ int sqlCommand(const std::vector<std::string_view>& arguments, const Sink& out, 
     Engine engine;
     Warnings warnings;
     engine.loadText(std::move(text), warnings, options.limits);
-    const std::string script = sqlScript(engine, query, !line.has("--no-data"), dialect);
+    if (options.warnings) {
+      err(describeAll(warnings, {}));
+    }
+    const std::string script =
+        sqlScript(engine, query, !line.has("--no-data"), dialect, line.has("--explain"));
     if (line.operands().size() == 2 && line.operands()[1] != "-") {
       SystemFiles().write(std::string(line.operands()[1]), script);
     } else {

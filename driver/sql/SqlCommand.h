@@ -19,6 +19,8 @@ inline constexpr std::string_view SQL_USAGE =
     "  -q, --query TEXT\n"
     "                 translate TEXT in place of line 1\n"
     "  --no-data      write the SELECT alone, without the tables\n"
+    "  --explain      say, in a comment before each part of the SELECT, which\n"
+    "                 node of the query it holds the rows of\n"
     "  --dialect DIALECT\n"
     "                 sqlite (the default; SQLite 3.25 or later) or postgresql\n"
     "  --row-limit N, --column-limit N, --no-warnings\n"
