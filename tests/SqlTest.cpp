@@ -263,6 +263,11 @@ TEST(Sql, IsTheSubcommandThatAFirstArgumentSqlNames) {
       << script;
   EXPECT_NE(script.find("-- column 2 has no name in raeval"), std::string::npos) << script;
   EXPECT_EQ(sqliteRows(folder, script), "2,q\n");
+  // A course's usual query is one plain SELECT DISTINCT.
+  const Outcome plain = runRaeval(folder, "sql --no-data -q 'project(select(R, GT(a, 1)), b)' db");
+  EXPECT_EQ(plain.out,
+            "SELECT DISTINCT t1.\"f1\" AS \"b\"\nFROM \"R\" AS t1\nWHERE (t1.\"f0\" > 1)\n"
+            "ORDER BY 1;\n");
   const Outcome postgresql = runRaeval(folder, "sql --dialect=postgresql -q R --no-data db");
   EXPECT_EQ(postgresql.status, 0) << postgresql.err;
   EXPECT_EQ(postgresql.out.find("CREATE TABLE"), std::string::npos);

@@ -70,8 +70,10 @@ std::string columnList(std::size_t n, std::string_view prefix = {}) {
 // A condition's terms over a relation's columns, as raeval resolves them.
 class ConditionTranslator : public ConditionVisitor {
  public:
-  ConditionTranslator(const Columns& columns, Dialect dialect)
-      : columns(columns), dialect(dialect) {}
+  // A column is written as `expressions` names it (c0, c1, ... when empty).
+  ConditionTranslator(const Columns& columns, Dialect dialect,
+                      std::vector<std::string> expressions = {})
+      : columns(columns), dialect(dialect), expressions(std::move(expressions)) {}
   std::string text;
 
   void visit(const AND& condition) override { both("AND", condition); }
@@ -90,13 +92,19 @@ class ConditionTranslator : public ConditionVisitor {
     const bool ordering =
         comparison->kind() != ComparisonKind::EQ && comparison->kind() != ComparisonKind::NEQ;
     // Ordering compares numbers when both terms are int, else texts byte by
-    // byte; EQ and NEQ compare texts.
-    const bool numbers = ordering && left.getType() == INT_TYPE && right.getType() == INT_TYPE;
+    // byte; EQ and NEQ compare texts, which are numbers where both terms
+    // are int columns or literals written plainly (an int field is plain).
+    const auto plainInt = [](const Term& term) {
+      return term.getType() == INT_TYPE &&
+             (term.columnPosition() || isPlainWholeNumber(term.getText()));
+    };
+    const bool numbers = ordering ? left.getType() == INT_TYPE && right.getType() == INT_TYPE
+                                  : plainInt(left) && plainInt(right);
     text = "(" + term(left, numbers) + " " + op + " " + term(right, numbers) + ")";
   }
 
   std::string of(const Condition& condition) {
-    ConditionTranslator inner(columns, dialect);
+    ConditionTranslator inner(columns, dialect, expressions);
     condition.accept(inner);
     return inner.text;
   }
@@ -118,14 +126,170 @@ class ConditionTranslator : public ConditionVisitor {
   std::string term(const Term& term, bool number) const {
     const std::string bytes = dialect == Dialect::Postgresql ? " COLLATE \"C\"" : "";
     if (const std::optional<std::size_t> column = term.columnPosition()) {
-      return number ? c(*column) : "CAST(" + c(*column) + " AS TEXT)" + bytes;
+      const std::string named = expressions.empty() ? c(*column) : expressions[*column];
+      return number ? named : "CAST(" + named + " AS TEXT)" + bytes;
     }
     return number ? std::to_string(toInteger(term.getText())) : literal(term.getText()) + bytes;
   }
 
   const Columns& columns;
   Dialect dialect;
+  std::vector<std::string> expressions;
 };
+
+// A block of relations, products, renames and selects, as one plain
+// SELECT's parts: its FROM items, the expression of each column, and the
+// conditions of its WHERE. Only where the order and the repeats of its
+// rows do not show, under a project.
+struct Block {
+  std::vector<std::string> from;
+  std::vector<std::string> expressions;
+  Columns columns;
+  std::vector<std::string> where;
+};
+
+std::optional<Block> blockOf(const Expression& node, const Engine& engine, Dialect dialect,
+                             std::set<std::string>& relations, std::size_t& aliases) {
+  switch (node.kind()) {
+    case ExpressionKind::Relation: {
+      const std::string name(static_cast<const Identity&>(node).relationName());
+      const Relation& relation = engine.relations().at(name);
+      relations.insert(name);
+      const std::string alias = "t" + std::to_string(++aliases);
+      Block block{{identifier(name) + " AS " + alias}, {}, relation.getColumns(), {}};
+      for (std::size_t k = 0; k < relation.getM(); ++k) {
+        block.expressions.push_back(alias + "." + identifier("f" + std::to_string(k)));
+      }
+      return block;
+    }
+    case ExpressionKind::Rename: {
+      const auto& rename = static_cast<const Rename&>(node);
+      std::optional<Block> block = blockOf(rename.operand(), engine, dialect, relations, aliases);
+      if (block) {
+        const std::vector<std::string_view> names = rename.newColumnNames();
+        for (std::size_t k = 0; k < block->columns.size(); ++k) {
+          block->columns[k].setName(k < names.size() ? std::string(names[k]) : "");
+        }
+      }
+      return block;
+    }
+    case ExpressionKind::Select: {
+      const auto& select = static_cast<const Select&>(node);
+      std::optional<Block> block = blockOf(select.operand(), engine, dialect, relations, aliases);
+      if (block) {
+        ConditionTranslator condition(block->columns, dialect, block->expressions);
+        block->where.push_back(condition.of(select.condition()));
+      }
+      return block;
+    }
+    case ExpressionKind::Product: {
+      const auto& product = static_cast<const Product&>(node);
+      std::optional<Block> first = blockOf(product.left(), engine, dialect, relations, aliases);
+      std::optional<Block> second = blockOf(product.right(), engine, dialect, relations, aliases);
+      if (!first || !second) {
+        return std::nullopt;
+      }
+      first->from.insert(first->from.end(), second->from.begin(), second->from.end());
+      first->expressions.insert(first->expressions.end(), second->expressions.begin(),
+                                second->expressions.end());
+      first->columns.insert(first->columns.end(), second->columns.begin(), second->columns.end());
+      first->where.insert(first->where.end(), second->where.begin(), second->where.end());
+      return first;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+// The plain SELECT DISTINCT of a project over a block, its columns named as
+// raeval's result names them, char columns under the "C" collation on
+// PostgreSQL, so that ORDER BY 1, 2, ... orders as raeval does: none when
+// the project's operand is no block.
+std::optional<std::string> plainProject(const Project& project, const Engine& engine,
+                                        Dialect dialect, std::set<std::string>& relations,
+                                        Columns& columns) {
+  std::size_t aliases = 0;
+  std::set<std::string> named;
+  const std::optional<Block> block = blockOf(project.operand(), engine, dialect, named, aliases);
+  if (!block) {
+    return std::nullopt;
+  }
+  std::string select = "SELECT DISTINCT ";
+  for (std::size_t k = 0; k < project.namesProjected().size(); ++k) {
+    const std::size_t position = lastColumnNamed(block->columns, project.namesProjected()[k]);
+    if (position == NO_COLUMN) {
+      return std::nullopt;  // the numbered form says what is wrong
+    }
+    const Column& column = block->columns[position];
+    columns.push_back(column);
+    select +=
+        (k == 0 ? "" : ", ") + block->expressions[position] +
+        (dialect == Dialect::Postgresql && column.getType() != INT_TYPE ? " COLLATE \"C\"" : "") +
+        " AS " +
+        identifier(column.getName().empty() ? "column" + std::to_string(k + 1) : column.getName());
+  }
+  select += "\nFROM ";
+  for (std::size_t k = 0; k < block->from.size(); ++k) {
+    select += (k == 0 ? "" : ", ") + block->from[k];
+  }
+  for (std::size_t k = 0; k < block->where.size(); ++k) {
+    select += (k == 0 ? "\nWHERE " : "\n  AND ") + block->where[k];
+  }
+  relations.insert(named.begin(), named.end());
+  return select;
+}
+
+// A plain SELECT of the rows of `node`, with its columns: a project over a
+// block, or a union, minus or intersect of plain SELECTs of like columns,
+// which hold their rows once each, so that the set operations of SQL give
+// what raeval's give. SQL reads a compound left to right (SQLite) or
+// INTERSECT first (PostgreSQL): a compound stands only on the left, and
+// never left of INTERSECT, so that both read it alike. None otherwise.
+std::optional<std::string> plainSelect(const Expression& node, const Engine& engine,
+                                       Dialect dialect, std::set<std::string>& relations,
+                                       Columns& columns, bool& compound) {
+  if (node.kind() == ExpressionKind::Project) {
+    compound = false;
+    return plainProject(static_cast<const Project&>(node), engine, dialect, relations, columns);
+  }
+  const Expression* left = nullptr;
+  const Expression* right = nullptr;
+  std::string_view operation;
+  if (node.kind() == ExpressionKind::Union) {
+    const auto& both = static_cast<const Union&>(node);
+    left = &both.left();
+    right = &both.right();
+    operation = "UNION";
+  } else if (node.kind() == ExpressionKind::Minus) {
+    const auto& both = static_cast<const Minus&>(node);
+    left = &both.left();
+    right = &both.right();
+    operation = "EXCEPT";
+  } else if (node.kind() == ExpressionKind::Intersect) {
+    const auto& both = static_cast<const Intersect&>(node);
+    left = &both.left();
+    right = &both.right();
+    operation = "INTERSECT";
+  } else {
+    return std::nullopt;
+  }
+  Columns ofRight;
+  bool rightCompound = false;
+  std::optional<std::string> first =
+      plainSelect(*left, engine, dialect, relations, columns, compound);
+  const std::optional<std::string> second =
+      plainSelect(*right, engine, dialect, relations, ofRight, rightCompound);
+  if (!first || !second || rightCompound || (compound && operation == "INTERSECT") ||
+      columns.size() != ofRight.size() ||
+      !std::equal(columns.begin(), columns.end(), ofRight.begin(),
+                  [](const Column& a, const Column& b) {
+                    return (a.getType() == INT_TYPE) == (b.getType() == INT_TYPE);
+                  })) {
+    return std::nullopt;
+  }
+  compound = true;
+  return *first + "\n" + std::string(operation) + "\n" + *second;
+}
 
 class Translator : public ExpressionVisitor {
  public:
@@ -433,6 +597,26 @@ std::string sqlScript(const Engine& engine, std::string_view query, bool withDat
                       bool explained) {
   std::string script;
   engine.readTree(query, [&](const Expression& root) {
+    // A project over relations, products, renames and selects, or a union,
+    // minus or intersect of such: plain SELECT DISTINCTs, their rows ordered
+    // as the project orders them.
+    std::set<std::string> relations;
+    Columns columns;
+    bool compound = false;
+    if (const std::optional<std::string> plain =
+            plainSelect(root, engine, dialect, relations, columns, compound)) {
+      if (withData) {
+        for (const std::string& name : relations) {
+          script += tableOf(name, engine.relations().at(name), dialect);
+        }
+      }
+      std::string order;
+      for (std::size_t k = 0; k < columns.size(); ++k) {
+        order += (k == 0 ? "" : ", ") + std::to_string(k + 1);
+      }
+      script += *plain + "\nORDER BY " + order + ";\n";
+      return;
+    }
     Translator translator(engine, dialect);
     const Translated translated = translator.of(root);
     if (withData) {
