@@ -276,7 +276,7 @@ TEST(Sql, IsTheSubcommandThatAFirstArgumentSqlNames) {
     int status;
   } refused[] = {
       {"sql", "raeval: sql takes DATABASE, and RESULT where the script goes (found 0)", 2},
-      {"sql --dialect mysql db", "raeval: --dialect takes sqlite or postgresql", 2},
+      {"sql --dialect mysql db", "raeval: --dialect takes sqlite, postgresql or standard", 2},
       {"sql -q 'Nope' db", "raeval: error: relation \"Nope\" is not in the database file", 1},
   };
   for (const auto& c : refused) {

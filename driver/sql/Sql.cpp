@@ -557,13 +557,15 @@ bool storable(std::string_view text) {
 // CREATE TABLE and INSERT of a relation, its int fields as integers: each
 // must be a plain whole number, so that its text and its value agree.
 std::string tableOf(const std::string& name, const Relation& relation, Dialect dialect) {
-  const bool postgresql = dialect == Dialect::Postgresql;
+  // Integers of 64 bits are BIGINT but in SQLite, and a text holds no NUL
+  // byte and only UTF-8 but in SQLite.
+  const bool sqlite = dialect == Dialect::Sqlite;
   std::string script = "CREATE TABLE " + identifier(name) + " (";
   for (std::size_t k = 0; k < relation.getM(); ++k) {
     script += identifier("f" + std::to_string(k)) + (relation.getColumns()[k].getType() != INT_TYPE
                                                          ? " TEXT, "
-                                                     : postgresql ? " BIGINT, "
-                                                                  : " INTEGER, ");
+                                                     : sqlite ? " INTEGER, "
+                                                              : " BIGINT, ");
   }
   script += "\"_n\" INTEGER);\n";
   for (std::size_t row = 0; row < relation.getN(); ++row) {
@@ -577,7 +579,7 @@ std::string tableOf(const std::string& name, const Relation& relation, Dialect d
                       " is no plain whole number, whose text SQL would not keep");
         }
         script += std::string(field) + ", ";
-      } else if (postgresql && !storable(field)) {
+      } else if (!sqlite && !storable(field)) {
         throw Error("relation " + quote(name) + ", row " + std::to_string(row + 1) +
                     ": the field " + quote(printable(field)) +
                     " holds a NUL byte or bytes that are not UTF-8, which PostgreSQL does not "

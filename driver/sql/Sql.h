@@ -8,8 +8,10 @@
 namespace raeval {
 
 // The SQL engines a script is written for: SQLite 3.25 or later (for
-// window functions), and PostgreSQL.
-enum class Dialect { Sqlite, Postgresql };
+// window functions), PostgreSQL, and standard SQL with window functions for
+// the others, whose texts must compare byte by byte under their default
+// collation.
+enum class Dialect { Sqlite, Postgresql, Standard };
 
 // A query as an SQL script for `dialect`: the relations it names as CREATE
 // TABLE and INSERT statements (unless `withData` is false), then one

@@ -33,7 +33,7 @@ int sqlCommand(const std::vector<std::string_view>& arguments, const Sink& out, 
   static const std::vector<OptionSpec> own{
       {"--query", Value, "-q", "the query: --query 'project(R, a)'"},
       {"--no-data"},
-      {"--dialect", Value, {}, "sqlite or postgresql: --dialect postgresql"},
+      {"--dialect", Value, {}, "sqlite, postgresql or standard: --dialect postgresql"},
       {"--explain"},
   };
   CommandLine line;
@@ -46,6 +46,8 @@ int sqlCommand(const std::vector<std::string_view>& arguments, const Sink& out, 
   if (const std::optional<CommandLine::Given> given = line.value("--dialect"); !problem && given) {
     if (given->value == "postgresql") {
       dialect = Dialect::Postgresql;
+    } else if (given->value == "standard") {
+      dialect = Dialect::Standard;
     } else if (given->value != "sqlite") {
       problem = line.misread("--dialect");
     }

@@ -22,7 +22,8 @@ inline constexpr std::string_view SQL_USAGE =
     "  --explain      say, in a comment before each part of the SELECT, which\n"
     "                 node of the query it holds the rows of\n"
     "  --dialect DIALECT\n"
-    "                 sqlite (the default; SQLite 3.25 or later) or postgresql\n"
+    "                 sqlite (the default; SQLite 3.25 or later), postgresql, or\n"
+    "                 standard (SQL with window functions; untested)\n"
     "  --row-limit N, --column-limit N, --no-warnings\n"
     "                 as for raeval itself\n"
     "  --help         show this text\n";
