@@ -613,7 +613,7 @@ describe("the page", () => {
       await page.click("#sql");
       const script = await text(page, "#results pre.sql");
       assert.match(script, /^CREATE TABLE "B"/);
-      assert.match(script, /\nSELECT c0 AS "b" FROM q\d+ ORDER BY _o;\n$/);
+      assert.match(script, /\nSELECT DISTINCT t1\."f0" AS "b"\nFROM "B" AS t1\nORDER BY 1;\n$/);
       await typeInto(page, "statements", "X = B");
       await page.click("#sql");
       assert.match(await text(page, "#results pre.message.error"), /^raeval: error: the query is written as SQL as one query: write it without named steps/);
