@@ -78,33 +78,12 @@ Relation Join::onCondition(const Relation& first, const Relation& second,
   const std::unique_ptr<Condition> tests = cond->clone();
   Warnings& warnings = context.warnings();
   tests->prepare(columns, warnings);
-  const std::size_t mostRows = context.limits().rows;
-  const std::optional<KeyColumns> key = joinKeyOf(*tests, first.getM());
-  // The pairs of the EQ, when the rest of the condition is tested on them,
-  // are held to the most rows raeval takes, the rows kept to the limit.
-  const bool keyAlone = key && dynamic_cast<const CondIdentity*>(tests.get()) != nullptr;
-  Relation joined =
-      key ? matchingPairs(first, second, *key, keyAlone ? mostRows : MOST_ROWS, operands.text)
-          : pairsWhere(first, second, *tests, mostRows, operands.text);
-  if (key && !keyAlone) {
-    joined.keepRows(tests->rowsWhere(joined));
-    if (joined.getN() > mostRows) {
-      throw LimitError("join gives more than " + std::to_string(mostRows) +
-                           " rows; raise the limit with --row-limit",
-                       operands.text);
-    }
-  }
-  // Review reads the product a select would have tested, where it reads
-  // any and the product can be had.
-  const std::size_t pairs = first.getN() * second.getN();
-  if (tests->reviewReadsRows() && pairs <= mostRows) {
-    tests->review(Relation::product(first, second), warnings);
-  } else {
-    tests->review(joined, warnings);
-  }
-  context.note("kept " + std::to_string(joined.getN()) + " of " + counted(pairs, "pair") +
-               (key ? ", joined by hashing" : ", each tested"));
-  return joined;
+  JoinedPairs joined =
+      joinedPairs(first, second, columns, *tests, context.limits().rows, operands.text, warnings);
+  context.note("kept " + std::to_string(joined.rows.getN()) + " of " +
+               counted(first.getN() * second.getN(), "pair") +
+               (joined.hashed ? ", joined by hashing" : ", each tested"));
+  return std::move(joined.rows);
 }
 
 Relation Join::natural(const Relation& first, const Relation& second,

@@ -141,4 +141,34 @@ Relation pairsWhere(const Relation& first, const Relation& second, const Conditi
   return std::move(pairs).done();
 }
 
+JoinedPairs joinedPairs(const Relation& first, const Relation& second, const Columns& columns,
+                        const Condition& condition, std::size_t mostRows, std::string_view place,
+                        Warnings& warnings) {
+  const std::optional<KeyColumns> key = joinKeyOf(condition, first.getM());
+  // The pairs of an EQ alone are the rows kept: testing them again tells
+  // nothing, as an EQ of two columns reviews nothing. Where the rest of the
+  // condition is tested on them, they are held to the most rows raeval
+  // takes, and the rows kept to the limit.
+  const bool keyAlone = key && dynamic_cast<const CondIdentity*>(&condition) != nullptr;
+  JoinedPairs joined{
+      key ? matchingPairs(first, second, *key, keyAlone ? mostRows : MOST_ROWS, place)
+          : pairsWhere(first, second, condition, mostRows, place),
+      key.has_value()};
+  joined.rows.setColumns(columns);
+  if (key && !keyAlone) {
+    joined.rows.keepRows(condition.rowsWhere(joined.rows));
+    if (joined.rows.getN() > mostRows) {
+      tooManyPairs(mostRows, place);
+    }
+  }
+  if (condition.reviewReadsRows() && first.getN() * second.getN() <= mostRows) {
+    Relation everyPair = Relation::product(first, second);
+    everyPair.setColumns(columns);
+    condition.review(everyPair, warnings);
+  } else {
+    condition.review(joined.rows, warnings);
+  }
+  return joined;
+}
+
 }  // namespace raeval

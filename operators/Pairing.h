@@ -40,4 +40,20 @@ Relation matchingPairs(const Relation& first, const Relation& second, const KeyC
 Relation pairsWhere(const Relation& first, const Relation& second, const Condition& condition,
                     std::size_t mostRows, std::string_view place);
 
+// The rows of select(product(first, second), C) for `condition`, C
+// prepared for `columns` (the product's, under any renames), in the
+// product's order, as the joins find them: by hashing where C tests an EQ
+// of a column of each operand first, the rest of C tested on the pairs it
+// keeps, else each row's pairs tested at once. An Error at `place` when
+// they are more than `mostRows`. C is then reviewed as the select would
+// review it, over the product where its review reads rows and the product
+// holds no more than `mostRows`. `hashed` says whether the pairs were.
+struct JoinedPairs {
+  Relation rows;
+  bool hashed;
+};
+JoinedPairs joinedPairs(const Relation& first, const Relation& second, const Columns& columns,
+                        const Condition& condition, std::size_t mostRows, std::string_view place,
+                        Warnings& warnings);
+
 }  // namespace raeval
