@@ -40,16 +40,18 @@ Arguments Join::split(std::string_view arguments, const ParseContext& context) {
 }
 
 Join::Join(std::unique_ptr<Expression> first, const Arguments& arguments, ParseContext& context)
+    : Join(std::move(first), arguments, secondAndCondition(arguments.rest, context), context) {
+}
+
+Join::Join(std::unique_ptr<Expression> first, const Arguments& arguments, const Rest& rest,
+           ParseContext& context)
     : Expression(arguments.call),
-      operands(std::move(first),
-               {arguments.text, arguments.operand,
-                secondAndCondition(arguments.rest, context).first, arguments.call},
+      operands(std::move(first), {arguments.text, arguments.operand, rest.first, arguments.call},
                context) {
-  if (const std::optional<std::string_view> condition =
-          secondAndCondition(arguments.rest, context).second) {
-    cond = condCreate(*condition, context);
+  if (rest.second) {
+    cond = condCreate(*rest.second, context);
     // The join's condition is read as a select's above a product would be.
-    compared = comparedTermsOf(context.noteSelect(*condition, context.comparedAbove()));
+    compared = comparedTermsOf(context.noteSelect(*rest.second, context.comparedAbove()));
   }
 }
 

@@ -43,6 +43,10 @@ class Join : public Expression {
   std::unique_ptr<Expression>* secondOperandSlot() override { return &operands.right; }
 
  private:
+  // The second operand's text and the condition's, if any.
+  using Rest = std::pair<std::string_view, std::optional<std::string_view>>;
+  Join(std::unique_ptr<Expression> first, const Arguments& arguments, const Rest& rest,
+       ParseContext& context);
   Relation onCondition(const Relation& first, const Relation& second,
                        EvaluationContext& context) const;
   Relation natural(const Relation& first, const Relation& second, EvaluationContext& context) const;
