@@ -56,10 +56,6 @@ constexpr std::array<Operator, 9> operators{{
 }};
 constexpr std::size_t CORE_OPERATORS = 6;
 
-bool isWordCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 std::string operatorList() {
   std::string list;
   for (std::size_t i = 0; i < operators.size(); ++i) {
@@ -126,7 +122,7 @@ Error unknownOperator(std::string_view text, const ParseContext::Call& call,
 std::optional<Error> missingParenthesis(std::string_view text) {
   for (const Operator& op : operators) {
     if (text.starts_with(op.word) &&
-        (text.size() == op.word.size() || !isWordCharacter(text[op.word.size()]))) {
+        (text.size() == op.word.size() || !ParseContext::isWordCharacter(text[op.word.size()]))) {
       return Error("expected \"(\" after " + std::string(op.word), text.substr(op.word.size()));
     }
   }
@@ -254,7 +250,7 @@ std::optional<Error> outsideOperators(const std::set<std::string>& used, const O
     // Its first call: the word, then blanks and "(", not inside a name.
     std::size_t at = query.find(op.word);
     while (at != std::string_view::npos &&
-           ((at > 0 && isWordCharacter(query[at - 1])) ||
+           ((at > 0 && ParseContext::isWordCharacter(query[at - 1])) ||
             !trim(query.substr(at + op.word.size())).starts_with('('))) {
       at = query.find(op.word, at + 1);
     }

@@ -180,9 +180,6 @@ const ParseContext::ComparedAbove* ParseContext::noteSelect(std::string_view con
     return nullptr;
   }
   ComparedAbove& noted = selectsAbove.emplace_back(ComparedAbove{{}, next});
-  const auto isWordCharacter = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-  };
   // Each "(" after a comparison keyword opens a comparison of two terms.
   for (std::size_t at = condition.find('('); at != std::string_view::npos;
        at = condition.find('(', at + 1)) {

@@ -57,6 +57,11 @@ class ParseContext {
   const Limits& getLimits() const { return limits; }
   Warnings& getWarnings() const { return warnings; }
 
+  // Whether `c` may stand in a keyword: a letter, a digit or "_".
+  static bool isWordCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  }
+
   // Whether `text` is the whole query line, blanks aside.
   bool isWholeLine(std::string_view text) const;
 
