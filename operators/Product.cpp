@@ -69,20 +69,21 @@ void warnAboutSharedNames(const Columns& first, const Columns& second,
   }
   const std::string name = shared->getName();
   const bool product = keyword == "product";
+  const std::string unjoined =
+      product ? "no select above it compares a column of one with a column of the other"
+              : "its condition compares no column of one with a column of the other, nor does a "
+                "select above it";
+  const std::string renamed = "rename(E2, S(" + name + "2, ...))";
+  const std::string join =
+      product ? "select(product(E1, " + renamed + "), EQ(" + name + ", " + name + "2))"
+              : "join(E1, " + renamed + ", EQ(" + name + ", " + name +
+                    "2)), or write the natural join, join(E1, E2)";
   warnings.add(WarningKind::SharedName,
                "both operands of this " + std::string(keyword) + " have a column " + quote(name) +
-                   (product ? ", and no select above it compares"
-                            : ", and its condition compares no column of one with a column of "
-                              "the other, nor does a select above it") +
-                   (product ? " a column of one with a column of the other" : "") + ": the " +
-                   std::string(keyword) +
-                   " pairs every row with every row and keeps both columns under the one "
-                   "name. To join on " +
-                   name + ", rename the column in one operand and compare the two with EQ: " +
-                   (product ? "select(product(E1, rename(E2, S(" + name + "2, ...))), EQ(" + name +
-                                  ", " + name + "2))"
-                            : "join(E1, rename(E2, S(" + name + "2, ...)), EQ(" + name + ", " +
-                                  name + "2)), or write the natural join, join(E1, E2)"),
+                   ", and " + unjoined + ": the " + std::string(keyword) +
+                   " pairs every row with every row and keeps both columns under the one name. "
+                   "To join on " +
+                   name + ", rename the column in one operand and compare the two with EQ: " + join,
                place);
 }
 
