@@ -43,6 +43,12 @@ std::string identifier(std::string_view name) {
   return quoted + "\"";
 }
 
+// The name that column `k` of a result has in SQL: raeval's, or columnN
+// for the empty name that rename pads with.
+std::string resultName(const Column& column, std::size_t k) {
+  return identifier(column.getName().empty() ? "column" + std::to_string(k + 1) : column.getName());
+}
+
 // The name of a node's column `k` in its SQL: positional, so that columns
 // of one name, as a product gives, stay apart.
 std::string c(std::size_t k) {
@@ -225,8 +231,7 @@ std::optional<std::string> plainProject(const Project& project, const Engine& en
     select +=
         (k == 0 ? "" : ", ") + block->expressions[position] +
         (dialect == Dialect::Postgresql && column.getType() != INT_TYPE ? " COLLATE \"C\"" : "") +
-        " AS " +
-        identifier(column.getName().empty() ? "column" + std::to_string(k + 1) : column.getName());
+        " AS " + resultName(column, k);
   }
   select += "\nFROM ";
   for (std::size_t k = 0; k < block->from.size(); ++k) {
@@ -593,63 +598,78 @@ std::string tableOf(const std::string& name, const Relation& relation, Dialect d
   return script;
 }
 
+// What a script says after its tables: the query as SQL, with the
+// relations it names.
+struct Body {
+  std::string text;
+  std::set<std::string> relations;
+};
+
+// A project over relations, products, renames and selects, or a union,
+// minus or intersect of such: plain SELECT DISTINCTs, their rows ordered as
+// the project orders them. None for any other query.
+std::optional<Body> plainBody(const Expression& root, const Engine& engine, Dialect dialect) {
+  Body body;
+  Columns columns;
+  bool compound = false;
+  const std::optional<std::string> plain =
+      plainSelect(root, engine, dialect, body.relations, columns, compound);
+  if (!plain) {
+    return std::nullopt;
+  }
+  std::string order;
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    order += (k == 0 ? "" : ", ") + std::to_string(k + 1);
+  }
+  body.text = *plain + "\nORDER BY " + order + ";\n";
+  return body;
+}
+
+// Any query: a common table expression a node, the last SELECT naming the
+// columns as raeval's result does and ordering the rows by raeval's order.
+Body numberedBody(const Expression& root, const Engine& engine, Dialect dialect, bool explained) {
+  Translator translator(engine, dialect);
+  const Translated translated = translator.of(root);
+  std::string text = "WITH";
+  for (std::size_t k = 0; k < translator.tables.size(); ++k) {
+    const std::string name = "q" + std::to_string(k + 1);
+    text += k == 0 ? "\n" : ",\n";
+    if (const auto node = translator.nodes.find(name);
+        explained && node != translator.nodes.end()) {
+      text += "  -- " + name + ": the rows of " + node->second + "\n";
+    }
+    text += "  " + translator.tables[k];
+  }
+  for (std::size_t k = 0; k < translated.columns.size(); ++k) {
+    if (translated.columns[k].getName().empty()) {
+      text += "\n-- column " + std::to_string(k + 1) + " has no name in raeval (a rename " +
+              "gave it none): here it is column" + std::to_string(k + 1);
+    }
+  }
+  text += "\nSELECT ";
+  for (std::size_t k = 0; k < translated.columns.size(); ++k) {
+    text += (k == 0 ? "" : ", ") + c(k) + " AS " + resultName(translated.columns[k], k);
+  }
+  text += " FROM " + translated.name + " ORDER BY _o;\n";
+  return {std::move(text), std::move(translator.relations)};
+}
+
 }  // namespace
 
 std::string sqlScript(const Engine& engine, std::string_view query, bool withData, Dialect dialect,
                       bool explained) {
   std::string script;
   engine.readTree(query, [&](const Expression& root) {
-    // A project over relations, products, renames and selects, or a union,
-    // minus or intersect of such: plain SELECT DISTINCTs, their rows ordered
-    // as the project orders them.
-    std::set<std::string> relations;
-    Columns columns;
-    bool compound = false;
-    if (const std::optional<std::string> plain =
-            plainSelect(root, engine, dialect, relations, columns, compound)) {
-      if (withData) {
-        for (const std::string& name : relations) {
-          script += tableOf(name, engine.relations().at(name), dialect);
-        }
-      }
-      std::string order;
-      for (std::size_t k = 0; k < columns.size(); ++k) {
-        order += (k == 0 ? "" : ", ") + std::to_string(k + 1);
-      }
-      script += *plain + "\nORDER BY " + order + ";\n";
-      return;
+    std::optional<Body> body = plainBody(root, engine, dialect);
+    if (!body) {
+      body = numberedBody(root, engine, dialect, explained);
     }
-    Translator translator(engine, dialect);
-    const Translated translated = translator.of(root);
     if (withData) {
-      for (const std::string& name : translator.relations) {
+      for (const std::string& name : body->relations) {
         script += tableOf(name, engine.relations().at(name), dialect);
       }
     }
-    script += "WITH";
-    for (std::size_t k = 0; k < translator.tables.size(); ++k) {
-      const std::string name = "q" + std::to_string(k + 1);
-      script += k == 0 ? "\n" : ",\n";
-      if (const auto node = translator.nodes.find(name);
-          explained && node != translator.nodes.end()) {
-        script += "  -- " + name + ": the rows of " + node->second + "\n";
-      }
-      script += "  " + translator.tables[k];
-    }
-    for (std::size_t k = 0; k < translated.columns.size(); ++k) {
-      if (translated.columns[k].getName().empty()) {
-        script += "\n-- column " + std::to_string(k + 1) + " has no name in raeval (a rename " +
-                  "gave it none): here it is column" + std::to_string(k + 1);
-      }
-    }
-    script += "\nSELECT ";
-    for (std::size_t k = 0; k < translated.columns.size(); ++k) {
-      script +=
-          (k == 0 ? "" : ", ") + c(k) + " AS " +
-          identifier(translated.columns[k].getName().empty() ? "column" + std::to_string(k + 1)
-                                                             : translated.columns[k].getName());
-    }
-    script += " FROM " + translated.name + " ORDER BY _o;\n";
+    script += body->text;
   });
   return script;
 }
