@@ -19,25 +19,15 @@ namespace raeval {
 // (a name, in each project, is the last column of that name). Every column
 // of E2 must be one of E1, and E1 must have one more; found in one pass
 // over E1 with a hash of E2's rows.
-class Divide : public Expression {
+class Divide : public TwoOperands {
  public:
   static Arguments split(std::string_view arguments, const ParseContext& context) {
     return Operands::split(arguments, context, "divide");
   }
-  Divide(std::unique_ptr<Expression> first, const Arguments& arguments, ParseContext& context)
-      : Expression(arguments.call), operands(std::move(first), arguments, context) {}
+  using TwoOperands::TwoOperands;
   ExpressionKind kind() const override { return ExpressionKind::Divide; }
   void accept(ExpressionVisitor& visitor) const override { visitor.visit(*this); }
-  const Expression* firstOperand() const override { return operands.left.get(); }
   Relation apply(Relation&& first, EvaluationContext& context) const override;
-
-  const Expression& left() const { return *operands.left; }
-  const Expression& right() const { return *operands.right; }
-  std::unique_ptr<Expression>* firstOperandSlot() override { return &operands.left; }
-  std::unique_ptr<Expression>* secondOperandSlot() override { return &operands.right; }
-
- private:
-  Operands operands;
 };
 
 }  // namespace raeval

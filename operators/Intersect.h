@@ -14,27 +14,17 @@ namespace raeval {
 // that a row of E2 equals in text, in ascending order, each row as many
 // times as the operand that holds it fewer times. The result has E1's
 // columns, and E2's rows are read under them.
-class Intersect : public Expression {
+class Intersect : public TwoOperands {
  public:
   static Arguments split(std::string_view arguments, const ParseContext& context) {
     return Operands::split(arguments, context, "intersect");
   }
-  Intersect(std::unique_ptr<Expression> first, const Arguments& arguments, ParseContext& context)
-      : Expression(arguments.call), operands(std::move(first), arguments, context) {}
+  using TwoOperands::TwoOperands;
   ExpressionKind kind() const override { return ExpressionKind::Intersect; }
   void accept(ExpressionVisitor& visitor) const override { visitor.visit(*this); }
-  const Expression* firstOperand() const override { return operands.left.get(); }
   Relation apply(Relation&& first, EvaluationContext& context) const override {
     return combine(std::move(first), operands, Combining::Intersect, "intersect", context);
   }
-
-  const Expression& left() const { return *operands.left; }
-  const Expression& right() const { return *operands.right; }
-  std::unique_ptr<Expression>* firstOperandSlot() override { return &operands.left; }
-  std::unique_ptr<Expression>* secondOperandSlot() override { return &operands.right; }
-
- private:
-  Operands operands;
 };
 
 }  // namespace raeval
