@@ -1,6 +1,7 @@
 #include "operators/Divide.h"
 
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -89,10 +90,14 @@ Relation Divide::apply(Relation&& first, EvaluationContext& context) const {
     divisorRows.try_emplace(keyOf(second, row, yInSecond),
                             static_cast<std::uint32_t>(divisorRows.size()));
   }
-  // How many of the divisor's rows each X of the dividend is held with.
-  std::unordered_map<std::string, std::size_t> heldWith;
-  std::unordered_set<std::uint64_t> seen;
-  std::unordered_map<std::string, std::uint32_t> numberOfX;
+  // Each X of the dividend held with a row of the divisor, numbered, and
+  // with how many of the divisor's rows it is held.
+  struct HeldX {
+    std::uint32_t number;
+    std::size_t divisorRows = 0;
+  };
+  std::unordered_map<std::string, HeldX> heldWith;
+  std::unordered_set<std::uint64_t> seen;  // (X, divisor row) pairs counted
   for (std::size_t row = 0; row < first.getN(); ++row) {
     if (row % ROWS_BETWEEN_LOOKS == 0) {
       stopIfInterrupted();
@@ -101,11 +106,12 @@ Relation Divide::apply(Relation&& first, EvaluationContext& context) const {
     if (found == divisorRows.end()) {
       continue;
     }
-    std::string xKey = keyOf(first, row, x);
-    const std::uint32_t number =
-        numberOfX.try_emplace(xKey, static_cast<std::uint32_t>(numberOfX.size())).first->second;
-    if (seen.insert(std::uint64_t{number} << 32 | found->second).second) {
-      ++heldWith[std::move(xKey)];
+    HeldX& held =
+        heldWith
+            .try_emplace(keyOf(first, row, x), HeldX{static_cast<std::uint32_t>(heldWith.size())})
+            .first->second;
+    if (seen.insert(std::uint64_t{held.number} << 32 | found->second).second) {
+      ++held.divisorRows;
     }
   }
   Relation quotient(first);
@@ -113,13 +119,12 @@ Relation Divide::apply(Relation&& first, EvaluationContext& context) const {
   quotient.setName("");
   quotient = distinctSorted(std::move(quotient));
   std::vector<std::size_t> every(x.size());
-  for (std::size_t k = 0; k < every.size(); ++k) {
-    every[k] = k;
-  }
+  std::iota(every.begin(), every.end(), 0);
   std::vector<std::uint32_t> kept;
   for (std::size_t row = 0; row < quotient.getN(); ++row) {
     const auto held = heldWith.find(keyOf(quotient, row, every));
-    if (divisorRows.empty() || (held != heldWith.end() && held->second == divisorRows.size())) {
+    if (divisorRows.empty() ||
+        (held != heldWith.end() && held->second.divisorRows == divisorRows.size())) {
       kept.push_back(static_cast<std::uint32_t>(row));
     }
   }
