@@ -473,13 +473,20 @@ std::optional<Violation> checkDerived(const Query& query, const std::string& par
 
 }  // namespace
 
+Generated generate(std::span<const std::uint8_t> bytes) {
+  ByteReader input(bytes);
+  Generator generator(input);
+  std::string relations = generator.relations();
+  const Query query = generator.query(input.integerIn(0, 4));
+  return {query.text, std::move(relations), query.overflows};
+}
+
 Checked check(std::span<const std::uint8_t> bytes, const Runner& run) {
   ByteReader input(bytes);
   Generator generator(input);
   const std::string relations = generator.relations();
   const Query query = generator.query(input.integerIn(0, 4));
-  Checked checked{query.text, relations, query.rows.size(), query.overflows,
-                  compare(query, relations, run)};
+  Checked checked{query.text, query.rows.size(), query.overflows, compare(query, relations, run)};
   // The laws run the query three times more: on large results only the
   // model is checked, so that an input stays within its time under the
   // sanitizers.

@@ -79,11 +79,19 @@ std::string describe(const Violation& violation);
 // What one input built, and the first check it failed, if any.
 struct Checked {
   std::string query;
-  std::string relations;   // the database's relations, after its line 1
   std::size_t rows = 0;    // rows the model gives for the query
   bool overflows = false;  // the query passes a limit, so the run must fail
   std::optional<Violation> violation;
 };
+
+// The database and query that `input` describes, without the checks: for
+// tests that run the query elsewhere.
+struct Generated {
+  std::string query;
+  std::string relations;   // the database's relations, after its line 1
+  bool overflows = false;  // the query passes a limit, so a run must fail
+};
+Generated generate(std::span<const std::uint8_t> input);
 
 // Builds the database and query that `input` describes and runs the checks
 // above on them, through `run`.

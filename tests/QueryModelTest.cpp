@@ -7,23 +7,20 @@
 
 #include <cstdint>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "ModelInputs.h"
 #include "driver/Run.h"
 #include "fuzz/QueryModel.h"
 
 namespace raeval {
 namespace {
 
-// Inputs of two kinds: bytes drawn evenly, and bytes of which about half
-// are 20 modulo 21. The generator reads a byte of those as a product where
-// it chooses an operator, and as the most rows of its range (6 or 20) where
-// it chooses a relation's size, so that their queries reach the limits,
-// which even bytes reach about once in a thousand inputs. They cost more:
-// fewer are run.
-enum class Kind { EVEN, TOWARD_THE_LIMITS };
+// The model's inputs (ModelInputs.h): those toward the limits cost more,
+// so fewer of them are run.
+using testing::inputOf;
+using testing::Kind;
 
 // A block of seeds, one test, so that the blocks run side by side.
 struct Seeds {
@@ -41,20 +38,6 @@ const std::vector<Seeds> BLOCKS{
     {Kind::EVEN, 0, 150},   {Kind::EVEN, 150, 150},           {Kind::EVEN, 300, 150},
     {Kind::EVEN, 450, 150}, {Kind::TOWARD_THE_LIMITS, 0, 40}, {Kind::TOWARD_THE_LIMITS, 40, 40},
 };
-
-// The input of seed `seed`: 1024 bytes, more than nearly every database
-// and query takes (past the end, every choice is the lowest).
-std::vector<std::uint8_t> inputOf(Kind kind, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<std::uint8_t> bytes(1024);
-  for (std::uint8_t& byte : bytes) {
-    const std::uint32_t drawn = random();
-    byte = static_cast<std::uint8_t>(kind == Kind::TOWARD_THE_LIMITS && drawn % 2 == 0
-                                         ? 20 + 21 * (drawn / 2 % 12)
-                                         : drawn >> 8);
-  }
-  return bytes;
-}
 
 // What the queries of a block reached.
 struct Reach {

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "ModelInputs.h"
 #include "Process.h"
 #include "driver/Engine.h"
 #include "driver/Run.h"
@@ -103,14 +103,7 @@ struct Translated {
 std::vector<Translated> modelQueries(Dialect dialect, int& untranslated) {
   std::vector<Translated> all;
   for (unsigned seed = 0; seed < 1000; ++seed) {
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> bytes(1024);
-    for (std::uint8_t& byte : bytes) {
-      byte = static_cast<std::uint8_t>(random() >> 8);
-    }
-    const model::Checked generated = model::check(bytes, [](std::string_view, const Options&) {
-      return RunResult{};  // the model's own checks run elsewhere
-    });
+    const model::Generated generated = model::generate(inputOf(Kind::EVEN, seed));
     if (generated.overflows) {
       continue;
     }
