@@ -26,15 +26,6 @@ std::optional<std::string_view> commentMarkerOf(std::string_view line) {
   return std::nullopt;
 }
 
-// How many more "(" than ")" `line` holds.
-long openedIn(std::string_view line) {
-  long depth = 0;
-  for (const char c : line) {
-    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-  }
-  return depth;
-}
-
 // Whether line 2 is a query: it begins as one, and is no header line of a
 // relation whose name begins with an operator's.
 bool isQuery(std::string_view line) {
@@ -44,6 +35,14 @@ bool isQuery(std::string_view line) {
 constexpr std::string_view MOVE_IT = "; line 2 holds a query: the query must be line 1";
 
 }  // namespace
+
+long openedIn(std::string_view text) {
+  long depth = 0;
+  for (const char c : text) {
+    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+  }
+  return depth;
+}
 
 Error causeOf(const Error& error, const Database& database, std::string_view file) {
   if (const std::optional<std::string> form = database.unreadableForm(file)) {

@@ -21,6 +21,10 @@ namespace raeval {
 Error causeOf(const Error& error, const Database& database,
               std::string_view file = "database file");
 
+// How many more "(" than ")" `text` holds: what a query, or a statement
+// of the shell, still leaves open.
+long openedIn(std::string_view text);
+
 // `text`, a database's, with `query` as its line 1: in place of the line's
 // own query, or before it when it is a relation's header line (a database
 // of relations alone). Its byte order mark and its line end stay, so that

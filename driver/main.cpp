@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "driver/Arguments.h"
+#include "driver/QueryLine.h"
 #include "driver/Run.h"
 #include "driver/diff/DiffCommand.h"
 #include "driver/grade/GradeCommand.h"
@@ -159,24 +159,18 @@ int usageError(std::string_view problem) {
   return EXIT_USAGE;
 }
 
-// The balance of "(" over ")" in `text`.
-long openParentheses(std::string_view text) {
-  return static_cast<long>(std::count(text.begin(), text.end(), '(')) -
-         static_cast<long>(std::count(text.begin(), text.end(), ')'));
-}
-
 // A query given unquoted reaches raeval cut at its blanks, "project(Boats,"
 // and "color)": the usage error that shows the quoting, when the arguments
 // after the query's value close what it leaves open.
 std::optional<std::string> splitQuery(const std::vector<std::string_view>& arguments,
                                       std::size_t queryAt) {
   std::string joined(arguments[queryAt]);
-  if (openParentheses(joined) <= 0) {
+  if (raeval::openedIn(joined) <= 0) {
     return std::nullopt;
   }
   for (std::size_t next = queryAt + 1; next < arguments.size(); ++next) {
     joined += " " + std::string(arguments[next]);
-    if (openParentheses(joined) == 0) {
+    if (raeval::openedIn(joined) == 0) {
       return "the query given to --query ends at " + raeval::quote(arguments[queryAt]) +
              ", with its parentheses open, and the arguments after it close them: the shell "
              "split the query at its blanks. Quote the whole query: --query '" +

@@ -8,6 +8,7 @@
 #include "conditions/Condition.h"
 #include "driver/Create.h"
 #include "driver/Identity.h"
+#include "driver/QueryLine.h"
 #include "store/files/DataLines.h"
 #include "store/messages/Diagnostics.h"
 #include "store/messages/Error.h"
@@ -130,11 +131,7 @@ void Session::load(std::string text, const std::string& label) {
 }
 
 bool Session::isWhole(std::string_view text) {
-  long depth = 0;
-  for (const char c : text) {
-    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-  }
-  return depth <= 0;
+  return openedIn(text) <= 0;
 }
 
 Session::Kind Session::kindOf(std::string_view statement) {
