@@ -266,14 +266,18 @@ std::vector<std::vector<Grade>> gradesOf(const GradeRequest& request, const Cour
         jobOfAnswer[s].back() = known->second;
         continue;
       }
-      const QueryCheck check = course.databases.front().engine.check(
-          std::string_view(answer.text).substr(0, answer.text.find('\n')), course.options.limits);
-      if (!check.failure && isQueryAlone(answer.text)) {
-        if (const auto [known, added] = jobOfQuery.try_emplace({q, check.canonical}, jobs.size());
-            !added && isQueryAlone(*jobs[known->second].answer)) {
-          jobOfAnswer[s].back() = known->second;
-          waiting.emplace_back(s, q);
-          continue;
+      // Only the answers of the query line alone are parsed here, and only
+      // they stand for others.
+      if (isQueryAlone(answer.text)) {
+        const QueryCheck check = course.databases.front().engine.check(
+            std::string_view(answer.text).substr(0, answer.text.find('\n')), course.options.limits);
+        if (!check.failure) {
+          const auto [known, added] = jobOfQuery.try_emplace({q, check.canonical}, jobs.size());
+          if (!added) {
+            jobOfAnswer[s].back() = known->second;
+            waiting.emplace_back(s, q);
+            continue;
+          }
         }
       }
       jobOfText.emplace(std::pair(q, std::string_view(answer.text)), jobs.size());
