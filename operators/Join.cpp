@@ -64,14 +64,7 @@ Relation Join::apply(Relation&& first, EvaluationContext& context) const {
 
 Relation Join::onCondition(const Relation& first, const Relation& second,
                            EvaluationContext& context) const {
-  const std::size_t m = first.getM() + second.getM();
-  if (m > context.limits().columns) {
-    throw LimitError("join gives " + std::to_string(m) + " columns, more than " +
-                         std::to_string(context.limits().columns) +
-                         "; project its operands on the columns needed first, or raise the "
-                         "limit with --column-limit",
-                     operands.text);
-  }
+  checkPairedColumns(first, second, "join", operands.text, context.limits());
   warnAboutSharedNames(first.getColumns(), second.getColumns(), compared, "join", operands.text,
                        context.warnings());
   Columns columns = first.getColumns();

@@ -49,6 +49,18 @@ Product::Product(std::unique_ptr<Expression> first, const Arguments& arguments,
       operands(std::move(first), arguments, context) {
 }
 
+void checkPairedColumns(const Relation& first, const Relation& second, std::string_view keyword,
+                        std::string_view place, const Limits& limits) {
+  const std::size_t m = first.getM() + second.getM();
+  if (m > limits.columns) {
+    throw LimitError(std::string(keyword) + " gives " + std::to_string(m) + " columns, more than " +
+                         std::to_string(limits.columns) +
+                         "; project its operands on the columns needed first, or raise the limit "
+                         "with --column-limit",
+                     place);
+  }
+}
+
 void warnAboutSharedNames(const Columns& first, const Columns& second,
                           const std::optional<ComparedTerms>& compared, std::string_view keyword,
                           std::string_view place, Warnings& warnings) {
@@ -98,14 +110,7 @@ void Product::check(const Relation& first, const Relation& second,
   warnAboutSharedNames(first.getColumns(), second.getColumns(), comparedAbove, "product",
                        operands.text, context.warnings());
   const Limits& limits = context.limits();
-  const std::size_t m = first.getM() + second.getM();
-  if (m > limits.columns) {
-    throw LimitError("product gives " + std::to_string(m) + " columns, more than " +
-                         std::to_string(limits.columns) +
-                         "; project its operands on the columns needed first, or raise the limit "
-                         "with --column-limit",
-                     operands.text);
-  }
+  checkPairedColumns(first, second, "product", operands.text, limits);
   // Both counts are within the row limit, so their product fits in 64 bits.
   const std::size_t n = first.getN() * second.getN();
   if (n > limits.rows) {

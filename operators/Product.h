@@ -22,6 +22,11 @@ using ComparedTerms = std::vector<std::pair<std::string_view, std::string_view>>
 // rename stands between, or when they are too many to keep.
 std::optional<ComparedTerms> comparedTermsOf(const ParseContext::ComparedAbove* above);
 
+// An Error at `place` when the product of `first` and `second` (or a
+// join, as `keyword` names it) has more columns than `limits` allow.
+void checkPairedColumns(const Relation& first, const Relation& second, std::string_view keyword,
+                        std::string_view place, const Limits& limits);
+
 // Warns, at `place`, when both operands of a product (or a join, as
 // `keyword` names it) have a column of one name and `compared` compares no
 // column of one with a column of the other: most likely a join that was
