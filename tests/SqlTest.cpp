@@ -82,9 +82,11 @@ class PostgresqlServer {
 
  private:
   std::string data() const { return shellQuoted((folder / "data").string()); }
+  // Run from the server's own folder: the user without privileges may not
+  // enter the one the tests run in.
   int shell(const std::string& command) const {
-    const std::string whole =
-        unprivileged() + command + " > " + shellQuoted((folder / "out").string()) + " 2>&1";
+    const std::string whole = "cd " + shellQuoted(folder.get().string()) + " && " + unprivileged() +
+                              command + " > " + shellQuoted((folder / "out").string()) + " 2>&1";
     return std::system(whole.c_str());
   }
 
